@@ -1,0 +1,21 @@
+// Process entry: the Qt application under our windowing layer, then the
+// program's own entry routine.
+#include <QApplication>
+#include <string>
+
+#include "resources/resources.h"
+#include "shell/entry.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            commandLine += ' ';
+        }
+        commandLine += argv[i];
+    }
+    RegisterProgramResources();
+    return QuillmarMain(HINSTANCE(1), HINSTANCE(), commandLine.c_str(), SW_SHOWNORMAL);
+}

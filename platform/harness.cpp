@@ -1,0 +1,297 @@
+// Test harness: scripted answers and synthetic Qt input for the real
+// window procedures.
+#include "platform/harness.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <deque>
+
+#include "platform/internal/window_internal.h"
+#include "platform/menu.h"
+#include "platform/window.h"
+
+namespace {
+
+struct HarnessState {
+    HWND accelWindow;
+    HACCEL accel;
+    bool quit = false;
+    int quitCode = 0;
+    std::deque<std::function<void(HWND)>> steps;
+    std::deque<int> answers;
+    std::vector<harness::ShownMessageBox> boxes;
+    std::deque<unsigned> popupChoices;
+    std::vector<HMENU> popped;
+    int beeps = 0;
+};
+
+HarnessState& H() {
+    static HarnessState h;
+    return h;
+}
+
+using platform::detail::FindWindowRec;
+using platform::detail::WindowRec;
+
+// The modal window a script step works on: the newest visible, enabled
+// owned top-level window.
+HWND ActiveDialog() {
+    HWND found;
+    for (HWND h : platform::detail::AllWindows()) {
+        WindowRec* w = FindWindowRec(h);
+        if (w != nullptr && !(w->style & WS_CHILD) && w->owner && w->visible && w->enabled &&
+            !w->destroying) {
+            found = h;
+        }
+    }
+    return found;
+}
+
+QWidget* WidgetOf(HWND hwnd, QPoint* offset) {
+    WindowRec* w = FindWindowRec(hwnd);
+    if (w == nullptr || w->widget.isNull()) {
+        return nullptr;
+    }
+    const int b = (!w->native && (w->style & WS_CHILD) && (w->style & WS_BORDER)) ? 1 : 0;
+    if (offset != nullptr) {
+        *offset = QPoint(b, b);
+    }
+    return w->widget.data();
+}
+
+Qt::KeyboardModifiers Mods(bool shift, bool ctrl = false, bool alt = false) {
+    Qt::KeyboardModifiers m;
+    if (shift) {
+        m |= Qt::ShiftModifier;
+    }
+    if (ctrl) {
+        m |= Qt::ControlModifier;
+    }
+    if (alt) {
+        m |= Qt::AltModifier;
+    }
+    return m;
+}
+
+void SendMouse(HWND hwnd, QEvent::Type type, int x, int y, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    QPoint offset;
+    QWidget* widget = WidgetOf(hwnd, &offset);
+    if (widget == nullptr) {
+        return;
+    }
+    const QPointF local(x + offset.x(), y + offset.y());
+    const QPointF global = widget->mapToGlobal(local);
+    QMouseEvent ev(type, local, global, button, buttons, mods);
+    QApplication::sendEvent(widget, &ev);
+}
+
+}  // namespace
+
+namespace platform::detail {
+
+bool RunIdleStep() {
+    HarnessState& h = H();
+    if (h.steps.empty()) {
+        return false;
+    }
+    auto step = std::move(h.steps.front());
+    h.steps.pop_front();
+    step(ActiveDialog());
+    return true;
+}
+
+int ScriptedMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    HarnessState& h = H();
+    h.boxes.push_back({owner, text, caption, type});
+    if (!h.answers.empty()) {
+        const int a = h.answers.front();
+        h.answers.pop_front();
+        return a;
+    }
+    // The first button of each set.
+    switch (type & 0x0F) {
+        case 2:  // abort, retry, ignore
+            return 3;
+        case 3:  // yes, no, cancel
+        case 4:  // yes, no
+            return 6;
+        case 5:  // retry, cancel
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+UINT ScriptedPopupChoice(HMENU menu) {
+    HarnessState& h = H();
+    h.popped.push_back(menu);
+    if (h.popupChoices.empty()) {
+        return 0;
+    }
+    const unsigned c = h.popupChoices.front();
+    h.popupChoices.pop_front();
+    return c;
+}
+
+void CountBeep() {
+    ++H().beeps;
+}
+
+}  // namespace platform::detail
+
+namespace harness {
+
+void Start() {
+    platform::detail::ResetWindowState();
+    H() = HarnessState{};
+    platform::detail::SetTestMode(true);
+    SetManualClock(true);
+}
+
+void Stop() {
+    platform::detail::ResetWindowState();
+    H() = HarnessState{};
+    SetManualClock(false);
+    platform::detail::SetTestMode(false);
+}
+
+void SetLoopAccelerators(HWND hwnd, HACCEL accel) {
+    H().accelWindow = hwnd;
+    H().accel = accel;
+}
+
+int RunUntilIdle(int maxMessages) {
+    HarnessState& h = H();
+    h.quit = false;
+    int count = 0;
+    MSG msg;
+    while (count < maxMessages && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            h.quit = true;
+            h.quitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        ++count;
+        if (h.accel && TranslateAccelerator(h.accelWindow, h.accel, &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return count;
+}
+
+bool QuitReceived() {
+    return H().quit;
+}
+int QuitCode() {
+    return H().quitCode;
+}
+
+void Advance(DWORD ms) {
+    AdvanceClock(ms);
+    RunUntilIdle();
+}
+
+void Press(HWND hwnd, int x, int y, bool shift) {
+    SendMouse(hwnd, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton, Mods(shift));
+}
+
+void Move(HWND hwnd, int x, int y, bool shift, bool buttonDown) {
+    SendMouse(hwnd, QEvent::MouseMove, x, y, Qt::NoButton,
+              buttonDown ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(Qt::NoButton),
+              Mods(shift));
+}
+
+void Release(HWND hwnd, int x, int y, bool shift) {
+    SendMouse(hwnd, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton, Mods(shift));
+}
+
+void Click(HWND hwnd, int x, int y, bool shift) {
+    Press(hwnd, x, y, shift);
+    Release(hwnd, x, y, shift);
+}
+
+void Key(unsigned virtualKey, bool shift, bool ctrl, bool alt, HWND hwnd) {
+    QWidget* widget = nullptr;
+    if (hwnd) {
+        widget = WidgetOf(hwnd, nullptr);
+    } else if (GetFocus()) {
+        widget = WidgetOf(GetFocus(), nullptr);
+    }
+    if (widget == nullptr) {
+        widget = QApplication::focusWidget();
+    }
+    if (widget == nullptr) {
+        return;
+    }
+    const int key = platform::detail::QtKeyOf(virtualKey);
+    QString text;
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
+        const QChar c(static_cast<char16_t>(virtualKey));
+        text = shift ? QString(c) : QString(c).toLower();
+    } else if (virtualKey == VK_SPACE) {
+        text = QStringLiteral(" ");
+    } else if (virtualKey == VK_RETURN) {
+        text = QStringLiteral("\r");
+    }
+    if (ctrl || alt) {
+        text.clear();
+    }
+    const auto mods = Mods(shift, ctrl, alt);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void OnIdle(std::function<void(HWND)> step) {
+    H().steps.push_back(std::move(step));
+}
+std::size_t PendingSteps() {
+    return H().steps.size();
+}
+
+void AnswerMessageBox(int answer) {
+    H().answers.push_back(answer);
+}
+const std::vector<ShownMessageBox>& MessageBoxes() {
+    return H().boxes;
+}
+void ClearMessageBoxes() {
+    H().boxes.clear();
+}
+
+void ChoosePopupItem(unsigned command) {
+    H().popupChoices.push_back(command);
+}
+const std::vector<HMENU>& PoppedMenus() {
+    return H().popped;
+}
+
+int Beeps() {
+    return H().beeps;
+}
+
+Image WindowImage(HWND hwnd) {
+    Image out;
+    QImage* img = platform::detail::BackingImage(hwnd);
+    WindowRec* w = FindWindowRec(hwnd);
+    if (img == nullptr || w == nullptr) {
+        return out;
+    }
+    const QImage argb =
+        img->convertToFormat(QImage::Format_ARGB32).copy(0, 0, w->clientWidth, w->clientHeight);
+    out.width = argb.width();
+    out.height = argb.height();
+    out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        out.pixels.insert(out.pixels.end(), line, line + out.width);
+    }
+    return out;
+}
+
+}  // namespace harness

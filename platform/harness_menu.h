@@ -1,0 +1,48 @@
+// The test harness for menus: opening and choosing as a user would, and
+// reading back what the Qt menu bar and popups show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/handles.h"
+
+namespace harness {
+
+// What the user gets by opening the popup at a position of frame's menu
+// bar: WM_INITMENUPOPUP to the window, then the Qt popup is rebuilt from
+// the menu's items. Nothing is shown.
+void OpenMenuPopup(HWND frame, int position);
+
+// Opens the popups that lead to the item (as OpenMenuPopup does) and clicks
+// it. True, and WM_COMMAND posted, only when the item is shown and enabled.
+bool ChooseMenuItem(HWND frame, UINT id);
+
+// An item as the Qt side shows it. Popups with column breaks or pictures
+// are drawn by our own grid, whose cells are reported the same way.
+struct QtMenuItem {
+    std::string text;  // as shown, "&" and the "\t" key hint kept; "-" for a separator
+    UINT id = 0;
+    bool enabled = true;
+    bool checked = false;
+    bool separator = false;
+    bool submenu = false;
+    bool picture = false;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    int column = 0;
+    // Place within the popup, in pixels.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The popup at a bar position as it was last built (empty when none).
+std::vector<QtMenuItem> QtMenuItems(HWND frame, int position);
+std::vector<std::string> QtMenuTexts(HWND frame, int position);
+// The bar's own items.
+std::vector<QtMenuItem> QtMenuBarItems(HWND frame);
+std::vector<std::string> QtMenuBarTitles(HWND frame);
+
+}  // namespace harness

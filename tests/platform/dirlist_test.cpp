@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/harness.h"
+#include "platform/harness_dialog.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kPath = 97;
+constexpr int kFiles = 98;   // sorted
+constexpr int kDirs = 99;    // sorted
+constexpr int kPlain = 100;  // not sorted
+
+using Items = std::vector<std::string>;
+
+BOOL Proc(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG;
+}
+
+// A directory of mixed-case names with a subdirectory, a dialog with the
+// lists of a file chooser, and the current directory put back afterwards.
+class DirList : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness::Start();
+        saved_ = QDir::currentPath();
+        ASSERT_TRUE(tmp_.isValid());
+        root_ = QDir(tmp_.path()).canonicalPath();
+        for (const char* name : {"drawing.qmd", "OLD.QMD", "notes.txt", "README", ".hidden"}) {
+            Touch(root_ + "/" + name);
+        }
+        ASSERT_TRUE(QDir(root_).mkdir("sub"));
+        Touch(root_ + "/sub/inner.qmd");
+
+        DialogTemplate t;
+        t.caption = "Files";
+        t.cx = 200;
+        t.cy = 160;
+        t.controls = {
+            {ControlKind::Static, kPath, "", 4, 4, 190, 10, SS_LEFT},
+            {ControlKind::ListBox, kFiles, "", 4, 20, 90, 60, LBS_STANDARD},
+            {ControlKind::ListBox, kDirs, "", 100, 20, 90, 60, LBS_STANDARD},
+            {ControlKind::ListBox, kPlain, "", 4, 90, 90, 60, LBS_NOTIFY | WS_BORDER},
+        };
+        RegisterDialogResource("Files", t);
+        dlg_ = CreateDialog(HINSTANCE(), "Files", HWND(), Proc);
+        ASSERT_TRUE(dlg_);
+    }
+    void TearDown() override {
+        harness::Stop();
+        QDir::setCurrent(saved_);
+    }
+
+    static void Touch(const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    // Lists spec; the spec as the call left it goes to *left.
+    BOOL List(const std::string& spec, UINT type, int list = kFiles, std::string* left = nullptr) {
+        char buf[128] = {};
+        std::strncpy(buf, spec.c_str(), sizeof buf - 1);
+        const BOOL ok = DlgDirList(dlg_, buf, list, kPath, type);
+        if (left != nullptr) {
+            *left = buf;
+        }
+        return ok;
+    }
+    Items In(int list) const { return harness::ListItems(GetDlgItem(dlg_, list)); }
+    std::string Shown() const {
+        char buf[512];
+        GetDlgItemText(dlg_, kPath, buf, sizeof buf);
+        return buf;
+    }
+    static std::string Cwd() { return QDir::currentPath().toStdString(); }
+    std::string Root(const std::string& rest = "") const { return root_.toStdString() + rest; }
+
+    QTemporaryDir tmp_;
+    QString root_;
+    QString saved_;
+    HWND dlg_;
+};
+
+TEST_F(DirList, PatternsPickFilesWithoutRegardToCase) {
+    struct Case {
+        const char* pattern;
+        UINT type;
+        int list;
+        Items expected;
+    } cases[] = {
+        {"*.QMD", DDL_READWRITE, kFiles, {"drawing.qmd", "OLD.QMD"}},
+        {"*.qmd", DDL_READWRITE, kFiles, {"drawing.qmd", "OLD.QMD"}},
+        {"*.*",
+         DDL_READWRITE,
+         kFiles,
+         {".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
+        {"d?awing.*", DDL_READWRITE, kFiles, {"drawing.qmd"}},
+        {"readme.*", DDL_READWRITE, kFiles, {"README"}},
+        {"old.qmd", DDL_READWRITE, kFiles, {"OLD.QMD"}},
+        {"*.TXT", DDL_DIRECTORY, kFiles, {"[..]", "[sub]", "notes.txt"}},
+        {"*.*", DDL_EXCLUSIVE | DDL_DIRECTORY | DDL_DRIVES, kDirs, {"[..]", "[sub]"}},
+        {"*.QMD", DDL_EXCLUSIVE, kFiles, {"drawing.qmd", "OLD.QMD"}},
+        // Without LBS_SORT: files, then directories, each by name.
+        {"*.q*", DDL_DIRECTORY, kPlain, {"drawing.qmd", "OLD.QMD", "[..]", "[sub]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " type " << c.type);
+        std::string left;
+        ASSERT_TRUE(List(Root("/") + c.pattern, c.type, c.list, &left));
+        EXPECT_EQ(In(c.list), c.expected);
+        EXPECT_EQ(left, c.pattern);
+        EXPECT_EQ(Cwd(), Root());
+        EXPECT_EQ(Shown(), Root());
+    }
+}
+
+TEST_F(DirList, DirectoryPartsMoveTheCurrentDirectory) {
+    ASSERT_TRUE(QDir::setCurrent(root_));
+    struct Step {
+        const char* spec;
+        const char* cwd;  // under the root
+        const char* left;
+        Items files;
+    } steps[] = {
+        {"sub/*.qmd", "/sub", "*.qmd", {"inner.qmd"}},
+        {"../", "", "*.*", {".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
+        {"sub", "/sub", "*.*", {"inner.qmd"}},
+        {"..\\*.QMD", "", "*.QMD", {"drawing.qmd", "OLD.QMD"}},
+        {"", "", "*.*", {".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.spec);
+        std::string left;
+        ASSERT_TRUE(List(s.spec, DDL_READWRITE, kFiles, &left));
+        EXPECT_EQ(Cwd(), Root(s.cwd));
+        EXPECT_EQ(Shown(), Root(s.cwd));
+        EXPECT_EQ(left, s.left);
+        EXPECT_EQ(In(kFiles), s.files);
+    }
+}
+
+TEST_F(DirList, WhatCannotBeListedChangesNothing) {
+    ASSERT_TRUE(List(Root("/*.QMD"), DDL_READWRITE));
+    const Items before = In(kFiles);
+    const std::string shown = Shown();
+    struct Case {
+        std::string spec;
+        int list;
+    } cases[] = {
+        {"nosuch/*.QMD", kFiles},
+        {"nosuch/", kFiles},
+        {"notes.txt/*.*", kFiles},
+        {"sub/*.*", 555},  // no such list box
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string left;
+        EXPECT_FALSE(List(c.spec, DDL_READWRITE, c.list, &left));
+        EXPECT_EQ(left, c.spec);
+        EXPECT_EQ(Cwd(), Root());
+        EXPECT_EQ(In(kFiles), before);
+        EXPECT_EQ(Shown(), shown);
+    }
+    char unterminated[128];
+    std::memset(unterminated, 'a', sizeof unterminated);
+    EXPECT_FALSE(DlgDirList(dlg_, unterminated, kFiles, kPath, DDL_READWRITE));
+    EXPECT_FALSE(DlgDirList(dlg_, nullptr, kFiles, kPath, DDL_READWRITE));
+    EXPECT_EQ(Cwd(), Root());
+}
+
+TEST_F(DirList, TheRootHasNothingAbove) {
+    ASSERT_TRUE(List("/", DDL_EXCLUSIVE | DDL_DIRECTORY, kDirs));
+    EXPECT_EQ(Cwd(), "/");
+    const Items dirs = In(kDirs);
+    EXPECT_FALSE(dirs.empty());
+    EXPECT_EQ(std::count(dirs.begin(), dirs.end(), "[..]"), 0);
+}
+
+TEST_F(DirList, SelectTellsDirectoriesFromFiles) {
+    Touch(root_ + "/[odd]");
+    ASSERT_TRUE(List(Root("/*.*"), DDL_EXCLUSIVE | DDL_DIRECTORY, kDirs));
+    ASSERT_TRUE(List(Root("/*.*"), DDL_READWRITE, kFiles));
+    char out[128] = "junk";
+    EXPECT_FALSE(DlgDirSelect(dlg_, out, kDirs)) << "nothing selected";
+    EXPECT_STREQ(out, "");
+
+    const struct {
+        int list;
+        std::string item;
+        BOOL directory;
+        const char* selected;
+    } cases[] = {
+        {kDirs, "[sub]", TRUE, "sub/"},
+        {kDirs, "[..]", TRUE, "../"},
+        {kFiles, "drawing.qmd", FALSE, "drawing.qmd"},
+        {kFiles, "[odd]", FALSE, "[odd]"},  // a file, brackets and all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const Items items = In(c.list);
+        const auto at = std::find(items.begin(), items.end(), c.item);
+        ASSERT_NE(at, items.end());
+        harness::SelectListItem(GetDlgItem(dlg_, c.list), static_cast<int>(at - items.begin()));
+        EXPECT_EQ(DlgDirSelect(dlg_, out, c.list), c.directory);
+        EXPECT_STREQ(out, c.selected);
+    }
+    // An item the program added says what it is by its brackets.
+    const HWND plain = GetDlgItem(dlg_, kPlain);
+    SendMessage(plain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("[mine]"));
+    SendMessage(plain, LB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(DlgDirSelect(dlg_, out, kPlain));
+    EXPECT_STREQ(out, "mine/");
+}
+
+TEST_F(DirList, ListBoxDirMessageAddsFromTheCurrentDirectory) {
+    ASSERT_TRUE(QDir::setCurrent(root_));
+    const HWND plain = GetDlgItem(dlg_, kPlain);
+    SendMessage(plain, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("kept"));
+    EXPECT_EQ(SendMessage(plain, LB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>("*.TXT")), 1);
+    EXPECT_EQ(In(kPlain), (Items{"kept", "notes.txt"}));
+    EXPECT_EQ(Cwd(), Root());
+}
+
+}  // namespace

@@ -1,0 +1,463 @@
+// The window layer's contract: message order, capture, focus, timers,
+// painting and the scroll-bar control.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/harness.h"
+#include "platform/internal/window_internal.h"
+#include "platform/window.h"
+
+namespace {
+
+struct Seen {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+std::vector<Seen> g_log;
+// Messages the test procedure answers itself instead of DefWindowProc.
+bool g_paintWhite = true;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    g_log.push_back({hwnd, msg, wParam, lParam});
+    if (msg == WM_PAINT && g_paintWhite) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness::Start();
+        g_log.clear();
+        g_paintWhite = true;
+        WNDCLASS wc;
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = RecordingProc;
+        wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+        wc.lpszClassName = "TestWindow";
+        ASSERT_NE(RegisterClass(&wc), 0);
+        frame = CreateWindow("TestWindow", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, HWND(),
+                             HMENU(), HINSTANCE(), nullptr);
+        ASSERT_TRUE(frame);
+        ShowWindow(frame, SW_SHOWNORMAL);
+        child = CreateWindow("TestWindow", "Child", WS_CHILD | WS_VISIBLE, 100, 50, 200, 100, frame,
+                             HMENU(1), HINSTANCE(), nullptr);
+        ASSERT_TRUE(child);
+        harness::RunUntilIdle();
+        g_log.clear();
+    }
+    void TearDown() override { harness::Stop(); }
+
+    std::vector<UINT> MessagesFor(HWND h, std::initializer_list<UINT> interesting) const {
+        std::vector<UINT> out;
+        for (const Seen& s : g_log) {
+            if (s.hwnd == h &&
+                std::find(interesting.begin(), interesting.end(), s.msg) != interesting.end()) {
+                out.push_back(s.msg);
+            }
+        }
+        return out;
+    }
+
+    HWND frame;
+    HWND child;
+};
+
+constexpr UINT kPing = WM_USER + 1;
+constexpr UINT kPong = WM_USER + 2;
+
+TEST_F(WindowTest, SentMessagesRunAtOncePostedOnesWaitForTheLoop) {
+    PostMessage(frame, kPing, 1, 0);
+    SendMessage(frame, kPong, 2, 0);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0].msg, kPong);
+    harness::RunUntilIdle();
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[1].msg, kPing);
+    EXPECT_EQ(g_log[1].wParam, 1u);
+}
+
+TEST_F(WindowTest, QueueOrderIsPostedAndInputThenPaintThenTimers) {
+    SetTimer(frame, 7, 100, nullptr);
+    AdvanceClock(100);
+    InvalidateRect(frame, nullptr, FALSE);
+    PostMessage(frame, kPing, 0, 0);
+    harness::Press(frame, 10, 10);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(frame, {kPing, WM_LBUTTONDOWN, WM_PAINT, WM_TIMER}),
+              (std::vector<UINT>{kPing, WM_LBUTTONDOWN, WM_PAINT, WM_TIMER}));
+}
+
+TEST_F(WindowTest, PeekMessageWithoutRemovingLeavesTheMessageQueued) {
+    PostMessage(frame, kPing, 5, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, kPing);
+    ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, kPing);
+    ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 5u);
+    EXPECT_FALSE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, PaintWaitsUntilTheWindowIsValidated) {
+    g_paintWhite = false;  // a procedure that ignores WM_PAINT keeps getting it
+    InvalidateRect(frame, nullptr, FALSE);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_PAINT);
+    ValidateRect(frame, nullptr);
+    EXPECT_FALSE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, QuitComesAfterPostedMessagesAndCarriesTheCode) {
+    PostQuitMessage(3);
+    PostMessage(frame, kPing, 0, 0);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(frame, {kPing}).size(), 1u);
+    EXPECT_TRUE(harness::QuitReceived());
+    EXPECT_EQ(harness::QuitCode(), 3);
+}
+
+TEST_F(WindowTest, TimersTickOnTheManualClockWithoutMakingUpLateTicks) {
+    ASSERT_EQ(SetTimer(child, 1, 200, nullptr), 1u);
+    harness::Advance(199);
+    EXPECT_TRUE(MessagesFor(child, {WM_TIMER}).empty());
+    harness::Advance(1);
+    EXPECT_EQ(MessagesFor(child, {WM_TIMER}).size(), 1u);
+    harness::Advance(1000);  // five periods late: one tick
+    EXPECT_EQ(MessagesFor(child, {WM_TIMER}).size(), 2u);
+    EXPECT_TRUE(KillTimer(child, 1));
+    harness::Advance(1000);
+    EXPECT_EQ(MessagesFor(child, {WM_TIMER}).size(), 2u);
+    EXPECT_FALSE(KillTimer(child, 1));
+}
+
+TEST_F(WindowTest, TimersOfADestroyedWindowStop) {
+    SetTimer(child, 2, 10, nullptr);
+    DestroyWindow(child);
+    g_log.clear();
+    harness::Advance(100);
+    EXPECT_TRUE(MessagesFor(child, {WM_TIMER}).empty());
+}
+
+TEST_F(WindowTest, MouseCoordinatesArePackedClientWords) {
+    harness::Press(child, 30, 40, /*shift=*/true);
+    harness::RunUntilIdle();
+    ASSERT_EQ(MessagesFor(child, {WM_LBUTTONDOWN}).size(), 1u);
+    const Seen& s = *std::find_if(g_log.begin(), g_log.end(),
+                                  [](const Seen& x) { return x.msg == WM_LBUTTONDOWN; });
+    EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(s.lParam)), 30);
+    EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(s.lParam)), 40);
+    EXPECT_TRUE(s.wParam & MK_SHIFT);
+    EXPECT_TRUE(s.wParam & MK_LBUTTON);
+}
+
+TEST_F(WindowTest, CapturedInputGoesToTheCaptureWindowEvenLeftOfIt) {
+    SetCapture(child);
+    // The pointer is over the frame, 90 pixels left of the child's edge.
+    harness::Move(frame, 10, 60);
+    harness::RunUntilIdle();
+    EXPECT_TRUE(MessagesFor(frame, {WM_MOUSEMOVE}).empty());
+    const auto moves = MessagesFor(child, {WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    const Seen& s = *std::find_if(g_log.begin(), g_log.end(),
+                                  [](const Seen& x) { return x.msg == WM_MOUSEMOVE; });
+    const WORD x = LOWORD(static_cast<std::uintptr_t>(s.lParam));
+    EXPECT_GT(x, 0x7FFF);
+    EXPECT_EQ(SignedWord(x), -90);
+    EXPECT_EQ(SignedWord(HIWORD(static_cast<std::uintptr_t>(s.lParam))), 10);
+
+    ReleaseCapture();
+    EXPECT_FALSE(GetCapture());
+    g_log.clear();
+    harness::Move(frame, 10, 60);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(frame, {WM_MOUSEMOVE}).size(), 1u);
+}
+
+TEST_F(WindowTest, DestroyingTheCaptureWindowReleasesTheCapture) {
+    SetCapture(child);
+    DestroyWindow(child);
+    EXPECT_FALSE(GetCapture());
+}
+
+TEST_F(WindowTest, OnlyTheLatestMouseMoveWaits) {
+    harness::Move(child, 1, 1, false, false);
+    harness::Move(child, 2, 2, false, false);
+    harness::Move(child, 3, 3, false, false);
+    harness::Press(child, 3, 3);
+    harness::Move(child, 4, 4);
+    harness::Move(child, 5, 5);
+    harness::RunUntilIdle();
+    std::vector<std::pair<UINT, int>> got;
+    for (const Seen& s : g_log) {
+        if (s.hwnd == child && (s.msg == WM_MOUSEMOVE || s.msg == WM_LBUTTONDOWN)) {
+            got.emplace_back(s.msg, LOWORD(static_cast<std::uintptr_t>(s.lParam)));
+        }
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<UINT, int>>{
+                       {WM_MOUSEMOVE, 3}, {WM_LBUTTONDOWN, 3}, {WM_MOUSEMOVE, 5}}));
+}
+
+TEST_F(WindowTest, AClickGivesFocusAndKeysGoToTheFocusedWindow) {
+    SetFocus(frame);
+    harness::Click(child, 5, 5);
+    EXPECT_EQ(GetFocus(), child);
+    harness::RunUntilIdle();
+    g_log.clear();
+    harness::Key(VK_HOME);
+    harness::Key('A', /*shift=*/true);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(child, {WM_KEYDOWN}), (std::vector<UINT>{WM_KEYDOWN, WM_KEYDOWN}));
+    EXPECT_TRUE(MessagesFor(frame, {WM_KEYDOWN}).empty());
+    std::vector<WPARAM> keys;
+    for (const Seen& s : g_log) {
+        if (s.msg == WM_KEYDOWN) {
+            keys.push_back(s.wParam);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<WPARAM>{VK_HOME, 'A'}));
+    // TranslateMessage turned the letter into a character.
+    EXPECT_EQ(MessagesFor(child, {WM_CHAR}).size(), 1u);
+}
+
+TEST_F(WindowTest, FocusChangesAreAnnounced) {
+    SetFocus(frame);
+    g_log.clear();
+    EXPECT_EQ(SetFocus(child), frame);
+    EXPECT_EQ(MessagesFor(frame, {WM_KILLFOCUS}).size(), 1u);
+    EXPECT_EQ(MessagesFor(child, {WM_SETFOCUS}).size(), 1u);
+}
+
+TEST_F(WindowTest, UnknownClassAndMissingParentGiveNoWindow) {
+    EXPECT_FALSE(CreateWindow("NoSuchClass", "", WS_OVERLAPPED, 0, 0, 10, 10, HWND(), HMENU(),
+                              HINSTANCE(), nullptr));
+    EXPECT_FALSE(CreateWindow("TestWindow", "", WS_CHILD, 0, 0, 10, 10, HWND(9999), HMENU(),
+                              HINSTANCE(), nullptr));
+    EXPECT_FALSE(CreateWindow(nullptr, "", WS_OVERLAPPED, 0, 0, 10, 10, HWND(), HMENU(),
+                              HINSTANCE(), nullptr));
+    // A class cannot be registered twice; names ignore case.
+    WNDCLASS wc;
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "testwindow";
+    EXPECT_EQ(RegisterClass(&wc), 0);
+}
+
+TEST_F(WindowTest, StaleHandlesAreRefusedQuietly) {
+    const HWND gone = child;
+    DestroyWindow(child);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(SendMessage(gone, kPing, 0, 0), 0);
+    EXPECT_FALSE(PostMessage(gone, kPing, 0, 0));
+    EXPECT_FALSE(MoveWindow(gone, 0, 0, 1, 1, TRUE));
+    RECT r{1, 2, 3, 4};
+    EXPECT_FALSE(GetClientRect(gone, &r));
+    EXPECT_FALSE(InvalidateRect(gone, nullptr, TRUE));
+    EXPECT_EQ(SetTimer(gone, 1, 10, nullptr), 0u);
+}
+
+TEST_F(WindowTest, CreationSendsCreateThenSizeAndMoveWindowSendsSize) {
+    g_log.clear();
+    HWND w = CreateWindow("TestWindow", "", WS_CHILD | WS_BORDER, 0, 0, 50, 40, frame, HMENU(2),
+                          HINSTANCE(), nullptr);
+    ASSERT_TRUE(w);
+    ASSERT_GE(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0].msg, WM_CREATE);
+    EXPECT_EQ(g_log[1].msg, WM_SIZE);
+    // A border takes a pixel on each side.
+    EXPECT_EQ(g_log[1].lParam, MAKELPARAM(48, 38));
+    g_log.clear();
+    MoveWindow(w, 5, 5, 60, 30, TRUE);
+    ASSERT_EQ(MessagesFor(w, {WM_SIZE}).size(), 1u);
+    RECT r;
+    GetClientRect(w, &r);
+    EXPECT_EQ(r, (RECT{0, 0, 58, 28}));
+    g_log.clear();
+    MoveWindow(w, 9, 9, 60, 30, TRUE);  // same size: no WM_SIZE
+    EXPECT_TRUE(MessagesFor(w, {WM_SIZE}).empty());
+    EXPECT_EQ(GetDlgCtrlID(w), 2);
+}
+
+TEST_F(WindowTest, DestroyTellsTheWindowBeforeItsChildren) {
+    g_log.clear();
+    DestroyWindow(frame);
+    std::vector<HWND> order;
+    for (const Seen& s : g_log) {
+        if (s.msg == WM_DESTROY) {
+            order.push_back(s.hwnd);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<HWND>{frame, child}));
+    EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(WindowTest, BeginPaintReportsTheUpdateRectangleAndErasesWithTheClassBrush) {
+    harness::RunUntilIdle();
+    // Paint the child black by hand, then invalidate a part of it.
+    HDC dc = GetDC(child);
+    RECT all{0, 0, 200, 100};
+    FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
+    ReleaseDC(child, dc);
+    RECT part{10, 20, 30, 40};
+    InvalidateRect(child, &part, TRUE);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(child, &update, FALSE));
+    EXPECT_EQ(update, part);
+
+    g_paintWhite = false;
+    PAINTSTRUCT ps;
+    BeginPaint(child, &ps);
+    EndPaint(child, &ps);
+    EXPECT_EQ(ps.rcPaint, part);
+    EXPECT_FALSE(ps.fErase);  // DefWindowProc erased it
+    const harness::Image img = harness::WindowImage(child);
+    ASSERT_EQ(img.width, 200);
+    EXPECT_EQ(img.at(10, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(img.at(29, 39), 0xFFFFFFFFu);
+    EXPECT_EQ(img.at(30, 39), 0xFF000000u);
+    EXPECT_EQ(img.at(9, 20), 0xFF000000u);
+    EXPECT_FALSE(GetUpdateRect(child, &update, FALSE));
+}
+
+TEST_F(WindowTest, UpdateWindowPaintsAtOnce) {
+    InvalidateRect(child, nullptr, FALSE);
+    g_log.clear();
+    UpdateWindow(child);
+    EXPECT_EQ(MessagesFor(child, {WM_PAINT}).size(), 1u);
+    g_log.clear();
+    UpdateWindow(child);  // nothing invalid any more
+    EXPECT_TRUE(MessagesFor(child, {WM_PAINT}).empty());
+}
+
+TEST_F(WindowTest, ScrollWindowMovesThePixelsAndInvalidatesTheUncoveredStrip) {
+    harness::RunUntilIdle();
+    HDC dc = GetDC(child);
+    RECT mark{50, 0, 60, 100};
+    FillRect(dc, &mark, GetStockObject(BLACK_BRUSH));
+    ReleaseDC(child, dc);
+    ScrollWindow(child, -20, 0, nullptr, nullptr);
+    const harness::Image img = harness::WindowImage(child);
+    EXPECT_EQ(img.at(30, 50), 0xFF000000u);
+    EXPECT_EQ(img.at(39, 50), 0xFF000000u);
+    EXPECT_EQ(img.at(40, 50), 0xFFFFFFFFu);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(child, &update, FALSE));
+    EXPECT_EQ(update, (RECT{180, 0, 200, 100}));
+}
+
+TEST_F(WindowTest, TheWaitCursorAndBeepsAreKept) {
+    const HCURSOR wait = LoadCursor(HINSTANCE(), IDC_WAIT);
+    const HCURSOR arrow = LoadCursor(HINSTANCE(), IDC_ARROW);
+    SetCursor(arrow);
+    EXPECT_EQ(SetCursor(wait), arrow);
+    EXPECT_EQ(GetCursor(), wait);
+    SetCursor(arrow);
+    const int before = harness::Beeps();
+    MessageBeep(0);
+    EXPECT_EQ(harness::Beeps(), before + 1);
+}
+
+TEST_F(WindowTest, ScreenMetricsAreThoseOfTheScreen) {
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CYHSCROLL), 0);
+}
+
+class ScrollBarTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        bar = CreateWindow("Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 280, 400, 16,
+                           frame, HMENU(1001), HINSTANCE(), nullptr);
+        ASSERT_TRUE(bar);
+        SetScrollRange(bar, SB_CTL, 1, 450, FALSE);
+        SetScrollPos(bar, SB_CTL, 10, TRUE);
+        g_log.clear();
+    }
+    QScrollBar* Bar() { return qobject_cast<QScrollBar*>(platform::detail::ClientWidgetOf(bar)); }
+    std::vector<std::pair<WPARAM, int>> Codes() const {
+        std::vector<std::pair<WPARAM, int>> out;
+        for (const Seen& s : g_log) {
+            if (s.hwnd == frame && s.msg == WM_HSCROLL) {
+                out.emplace_back(s.wParam, LOWORD(static_cast<std::uintptr_t>(s.lParam)));
+            }
+        }
+        return out;
+    }
+    HWND bar;
+};
+
+TEST_F(ScrollBarTest, ActionsReachTheParentAsScrollCodesAndTheBarWaitsForTheProgram) {
+    struct Case {
+        QAbstractSlider::SliderAction action;
+        WPARAM code;
+    };
+    const Case cases[] = {
+        {QAbstractSlider::SliderSingleStepSub, SB_LINEUP},
+        {QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
+        {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},
+        {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
+        {QAbstractSlider::SliderToMinimum, SB_TOP},
+        {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
+    };
+    for (const Case& c : cases) {
+        g_log.clear();
+        Bar()->triggerAction(c.action);
+        const auto codes = Codes();
+        ASSERT_EQ(codes.size(), 2u) << c.code;
+        EXPECT_EQ(codes[0].first, c.code);
+        EXPECT_EQ(codes[1].first, SB_ENDSCROLL);
+        // Nobody set a new position, so the bar stays where it was.
+        EXPECT_EQ(Bar()->value(), 10) << c.code;
+        EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+    }
+}
+
+TEST_F(ScrollBarTest, DraggingTheThumbTracksThenReportsThePosition) {
+    Bar()->setSliderDown(true);
+    Bar()->setSliderPosition(200);
+    Bar()->setSliderDown(false);
+    const auto codes = Codes();
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes.front(), (std::pair<WPARAM, int>{SB_THUMBTRACK, 200}));
+    const auto thumb = std::find_if(codes.begin(), codes.end(),
+                                    [](const auto& c) { return c.first == SB_THUMBPOSITION; });
+    ASSERT_NE(thumb, codes.end());
+    EXPECT_EQ(thumb->second, 200);
+    EXPECT_EQ(std::count_if(codes.begin(), codes.end(),
+                            [](const auto& c) { return c.first == SB_THUMBPOSITION; }),
+              1);
+}
+
+TEST_F(ScrollBarTest, RangeAndPositionAreKeptAndClamped) {
+    int lo = 0;
+    int hi = 0;
+    ASSERT_TRUE(GetScrollRange(bar, SB_CTL, &lo, &hi));
+    EXPECT_EQ(lo, 1);
+    EXPECT_EQ(hi, 450);
+    EXPECT_EQ(SetScrollPos(bar, SB_CTL, 999, TRUE), 10);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 450);
+    EXPECT_EQ(Bar()->value(), 450);
+    SetScrollRange(bar, SB_CTL, 1, 100, FALSE);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 100);
+    // Not a scroll bar.
+    EXPECT_FALSE(GetScrollRange(frame, SB_CTL, &lo, &hi));
+}
+
+}  // namespace
