@@ -651,18 +651,28 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case EM_GETLINECOUNT:
             return te ? te->document()->blockCount() : 1;
         case WM_CUT:
-            if (le) {
-                readOnly ? le->copy() : le->cut();
+        case WM_COPY:
+            // A read-only edit copies what it would cut.
+            if (msg == WM_CUT && !readOnly) {
+                if (le) {
+                    le->cut();
+                } else {
+                    te->cut();
+                }
+            } else if (le) {
+                le->copy();
             } else {
-                readOnly ? te->copy() : te->cut();
+                te->copy();
             }
             return 0;
-        case WM_COPY:
-            le ? le->copy() : te->copy();
-            return 0;
         case WM_PASTE:
-            if (!readOnly) {
-                le ? le->paste() : te->paste();
+            if (readOnly) {
+                return 0;
+            }
+            if (le) {
+                le->paste();
+            } else {
+                te->paste();
             }
             return 0;
         case WM_CLEAR:
@@ -718,10 +728,15 @@ class ListBox : public QListWidget {
         Quiet q(this);
         int at = count();
         if (style_ & LBS_SORT) {
-            at = 0;
-            while (at < count() &&
-                   QString::compare(item(at)->text(), text, Qt::CaseInsensitive) <= 0) {
-                ++at;
+            // After the equal ones, so items of the same name keep their order.
+            int lo = 0;
+            while (lo < at) {
+                const int mid = lo + (at - lo) / 2;
+                if (QString::compare(item(mid)->text(), text, Qt::CaseInsensitive) <= 0) {
+                    lo = mid + 1;
+                } else {
+                    at = mid;
+                }
             }
         }
         insertItem(at, text);

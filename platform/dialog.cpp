@@ -350,25 +350,6 @@ bool StartDialog(HWND dlg, LPARAM initParam) {
     return StateOf(dlg) != nullptr;
 }
 
-// Disabling a window in Qt disables its owned windows too; ours keep their
-// own state, as the platform's do.
-void KeepOwnedEnabled(HWND top) {
-    const WindowRec* w = FindWindowRec(top);
-    if (w == nullptr || w->top.isNull()) {
-        return;
-    }
-    for (QObject* o : w->top->children()) {
-        auto* child = qobject_cast<QWidget*>(o);
-        if (child == nullptr || !child->isWindow()) {
-            continue;
-        }
-        const WindowRec* owned = FindWindowRec(WindowOfWidget(child));
-        if (owned != nullptr && owned->top.data() == child && owned->enabled) {
-            child->setEnabled(true);
-        }
-    }
-}
-
 }  // namespace
 
 HWND DisableOwner(HWND owner) {
@@ -377,7 +358,6 @@ HWND DisableOwner(HWND owner) {
         return nullptr;
     }
     EnableWindow(top, FALSE);
-    KeepOwnedEnabled(top);
     return top;
 }
 

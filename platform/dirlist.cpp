@@ -65,20 +65,20 @@ void CopyOut(const QString& text, char* out) {
 }
 
 // Splits a path into the directory to list and the pattern.
-void SplitPath(QString spec, QString* dir, QString* pattern) {
-    spec.replace(u'\\', u'/');
-    const qsizetype slash = spec.lastIndexOf(u'/');
-    const QString last = spec.mid(slash + 1);
+void SplitPath(QString path, QString* dir, QString* pattern) {
+    path.replace(u'\\', u'/');
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString last = path.mid(slash + 1);
     // The prefix keeps its slash, so that "/x" lists the root.
-    const QString prefix = slash < 0 ? QStringLiteral(".") : spec.left(slash + 1);
+    const QString prefix = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
     if (last.isEmpty()) {
         *dir = prefix;
         *pattern = QStringLiteral("*.*");
     } else if (last.contains(u'*') || last.contains(u'?')) {
         *dir = prefix;
         *pattern = last;
-    } else if (QFileInfo(spec).isDir()) {
-        *dir = spec;
+    } else if (QFileInfo(path).isDir()) {
+        *dir = path;
         *pattern = QStringLiteral("*.*");
     } else {
         *dir = prefix;
@@ -148,8 +148,7 @@ int DlgDirList(HWND dlg, char* path, int idListBox, int idStaticPath, UINT fileT
     }
     QString dir;
     QString pattern;
-    SplitPath(QFile::decodeName(QByteArray(path, static_cast<qsizetype>(length))), &dir,
-              &pattern);
+    SplitPath(QFile::decodeName(QByteArray(path, static_cast<qsizetype>(length))), &dir, &pattern);
     const QFileInfo info(dir);
     if (!info.isDir() || !info.isReadable() || !info.isExecutable() ||
         !QDir::setCurrent(info.absoluteFilePath())) {

@@ -35,13 +35,13 @@ using platform::detail::FindWindowRec;
 using platform::detail::WindowRec;
 
 // The modal window a script step works on: the newest visible, enabled
-// owned top-level window.
+// dialog or owned top-level window.
 HWND ActiveDialog() {
     HWND found;
     for (HWND h : platform::detail::AllWindows()) {
         WindowRec* w = FindWindowRec(h);
-        if (w != nullptr && !(w->style & WS_CHILD) && w->owner && w->visible && w->enabled &&
-            !w->destroying) {
+        const bool dialog = w != nullptr && (w->owner || w->className == "#Dialog");
+        if (dialog && !(w->style & WS_CHILD) && w->visible && w->enabled && !w->destroying) {
             found = h;
         }
     }

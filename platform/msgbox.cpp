@@ -134,7 +134,6 @@ int RealMessageBox(HWND owner, const std::string& text, const std::string& capti
                                                                         : Qt::WindowModal);
 
     const HWND disabled = DisableOwner(owner);
-    box->setEnabled(true);
     box->show();
     box->raise();
     box->activateWindow();

@@ -971,9 +971,16 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     }
     const BOOL wasDisabled = w->enabled ? FALSE : TRUE;
     w->enabled = enable != FALSE;
-    QWidget* target = w->top.isNull() ? w->widget.data() : w->top.data();
-    if (target) {
-        target->setEnabled(w->enabled);
+    if (!w->top.isNull()) {
+        // Qt would disable the owned windows too; ours keep their own state.
+        for (QObject* o : w->top->children()) {
+            auto* part = qobject_cast<QWidget*>(o);
+            if (part != nullptr && !part->isWindow()) {
+                part->setEnabled(w->enabled);
+            }
+        }
+    } else if (!w->widget.isNull()) {
+        w->widget->setEnabled(w->enabled);
     }
     if (!w->enabled) {
         if (S().focus == hwnd) {

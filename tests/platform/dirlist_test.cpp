@@ -64,10 +64,10 @@ class DirList : public ::testing::Test {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
 
-    // Lists spec; the spec as the call left it goes to *left.
-    BOOL List(const std::string& spec, UINT type, int list = kFiles, std::string* left = nullptr) {
+    // Lists path; the path as the call left it goes to *left.
+    BOOL List(const std::string& path, UINT type, int list = kFiles, std::string* left = nullptr) {
         char buf[128] = {};
-        std::strncpy(buf, spec.c_str(), sizeof buf - 1);
+        std::strncpy(buf, path.c_str(), sizeof buf - 1);
         const BOOL ok = DlgDirList(dlg_, buf, list, kPath, type);
         if (left != nullptr) {
             *left = buf;
@@ -125,7 +125,7 @@ TEST_F(DirList, PatternsPickFilesWithoutRegardToCase) {
 TEST_F(DirList, DirectoryPartsMoveTheCurrentDirectory) {
     ASSERT_TRUE(QDir::setCurrent(root_));
     struct Step {
-        const char* spec;
+        const char* path;
         const char* cwd;  // under the root
         const char* left;
         Items files;
@@ -137,9 +137,9 @@ TEST_F(DirList, DirectoryPartsMoveTheCurrentDirectory) {
         {"", "", "*.*", {".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(s.spec);
+        SCOPED_TRACE(s.path);
         std::string left;
-        ASSERT_TRUE(List(s.spec, DDL_READWRITE, kFiles, &left));
+        ASSERT_TRUE(List(s.path, DDL_READWRITE, kFiles, &left));
         EXPECT_EQ(Cwd(), Root(s.cwd));
         EXPECT_EQ(Shown(), Root(s.cwd));
         EXPECT_EQ(left, s.left);
@@ -152,7 +152,7 @@ TEST_F(DirList, WhatCannotBeListedChangesNothing) {
     const Items before = In(kFiles);
     const std::string shown = Shown();
     struct Case {
-        std::string spec;
+        std::string path;
         int list;
     } cases[] = {
         {"nosuch/*.QMD", kFiles},
@@ -161,10 +161,10 @@ TEST_F(DirList, WhatCannotBeListedChangesNothing) {
         {"sub/*.*", 555},  // no such list box
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.path);
         std::string left;
-        EXPECT_FALSE(List(c.spec, DDL_READWRITE, c.list, &left));
-        EXPECT_EQ(left, c.spec);
+        EXPECT_FALSE(List(c.path, DDL_READWRITE, c.list, &left));
+        EXPECT_EQ(left, c.path);
         EXPECT_EQ(Cwd(), Root());
         EXPECT_EQ(In(kFiles), before);
         EXPECT_EQ(Shown(), shown);
