@@ -1,5 +1,8 @@
 // Drawing objects and device contexts over windows' backing images.
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -38,6 +41,7 @@ struct GdiState {
     std::uint32_t nextObject = kFirstDynamic;
     std::uint32_t nextDc = 1;
     bool stockMade = false;
+    int screenDpi = 0;  // 0: ask the screen
 };
 
 GdiState& G() {
@@ -195,4 +199,30 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     p.fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
                color);
     return 1;
+}
+
+int GetDeviceCaps(HDC hdc, int index) {
+    if (G().dcs.find(hdc.value) == G().dcs.end()) {
+        return 0;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    int dpi = G().screenDpi;
+    if (dpi == 0) {
+        dpi = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 96;
+    }
+    switch (index) {
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return dpi;
+        case HORZRES:
+            return GetSystemMetrics(SM_CXSCREEN);
+        case VERTRES:
+            return GetSystemMetrics(SM_CYSCREEN);
+        default:
+            return 0;
+    }
+}
+
+void platform::test::SetScreenDpi(int dpi) {
+    G().screenDpi = dpi;
 }

@@ -44,6 +44,7 @@ struct DcTag;
 struct GdiTag;
 struct CursorTag;
 struct IconTag;
+struct MetaTag;
 
 using HWND = Handle<WindowTag>;
 using HMENU = Handle<MenuTag>;
@@ -53,6 +54,7 @@ using HINSTANCE = Handle<InstanceTag>;
 using HDC = Handle<DcTag>;
 using HCURSOR = Handle<CursorTag>;
 using HICON = Handle<IconTag>;
+using HMETAFILE = Handle<MetaTag>;
 // Every drawing object (pen, brush, font, bitmap) shares one handle type, as
 // SelectObject and DeleteObject take any of them.
 using HGDIOBJ = Handle<GdiTag>;

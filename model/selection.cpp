@@ -1,0 +1,3 @@
+#include "model/selection.h"
+
+SelectionSummary selection;

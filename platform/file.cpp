@@ -1,0 +1,287 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+struct FileFaults {
+    long writeBudget = -1;  // bytes all writes may still transfer; -1 is no limit
+    std::vector<UINT> readSizes;
+    std::vector<UINT> writeSizes;
+};
+
+FileFaults& Faults() {
+    static FileFaults faults;
+    return faults;
+}
+
+// The log is for tests; a long-running program must not grow it forever.
+void Log(std::vector<UINT>& sizes, UINT count) {
+    if (sizes.size() < 65536) {
+        sizes.push_back(count);
+    }
+}
+
+// name against the current directory; "." segments and doubled slashes go,
+// ".." stays, since a symbolic link may stand before it.
+std::string Resolve(const char* name) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+    if (ec) {
+        return {};
+    }
+    std::string out;
+    for (const auto& part : absolute) {
+        const std::string s = part.string();
+        if (s == "/" || s.empty() || s == ".") {
+            continue;
+        }
+        out += '/';
+        out += s;
+    }
+    return out.empty() ? std::string("/") : out;
+}
+
+bool IsRegular(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file a path finally names, so that a save through a symbolic link
+// replaces the file and keeps the link.
+std::string RealTarget(const std::string& target) {
+    char* real = realpath(target.c_str(), nullptr);
+    if (real == nullptr) {
+        return target;
+    }
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+void SyncDirectoryOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    const int fd = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);  // best effort: the rename itself has happened
+        close(fd);
+    }
+}
+
+}  // namespace
+
+HFILE OpenFile(const char* name, OFSTRUCT* of, UINT style) {
+    if (of == nullptr) {
+        return HFILE_ERROR;
+    }
+    if ((style & OF_REOPEN) == 0) {
+        of->path = (name == nullptr || *name == '\0') ? std::string() : Resolve(name);
+    }
+    if (of->path.empty()) {
+        return HFILE_ERROR;
+    }
+    if ((style & OF_PARSE) != 0) {
+        return 0;
+    }
+    const char* path = of->path.c_str();
+    if ((style & OF_DELETE) != 0) {
+        return unlink(path) == 0 ? 0 : HFILE_ERROR;
+    }
+    if ((style & OF_EXIST) != 0) {
+        struct stat st;
+        return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 0 : HFILE_ERROR;
+    }
+    // Non-blocking while we look at what it is: a pipe must not hang us.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if ((style & OF_CREATE) != 0) {
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+    } else {
+        switch (style & 0x3) {
+            case OF_READ:
+                flags |= O_RDONLY;
+                break;
+            case OF_WRITE:
+                flags |= O_WRONLY;
+                break;
+            case OF_READWRITE:
+                flags |= O_RDWR;
+                break;
+            default:
+                return HFILE_ERROR;
+        }
+    }
+    const int fd = open(path, flags, 0666);
+    if (fd < 0) {
+        return HFILE_ERROR;
+    }
+    if (!IsRegular(fd)) {
+        close(fd);
+        return HFILE_ERROR;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return HFILE_ERROR;
+    }
+    return fd;
+}
+
+UINT FileRead(HFILE file, void* buffer, UINT count) {
+    Log(Faults().readSizes, count);
+    auto* out = static_cast<char*>(buffer);
+    UINT done = 0;
+    while (done < count) {
+        const ssize_t n = read(file, out + done, count - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<UINT>(n);
+    }
+    return done;
+}
+
+UINT FileWrite(HFILE file, const void* buffer, UINT count) {
+    FileFaults& faults = Faults();
+    Log(faults.writeSizes, count);
+    UINT allowed = count;
+    if (faults.writeBudget >= 0 && static_cast<unsigned long>(faults.writeBudget) < count) {
+        allowed = static_cast<UINT>(faults.writeBudget);
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    UINT done = 0;
+    while (done < allowed) {
+        const ssize_t n = write(file, in + done, allowed - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<UINT>(n);
+    }
+    if (faults.writeBudget >= 0) {
+        faults.writeBudget -= static_cast<long>(done);
+    }
+    return done;
+}
+
+LONG FileSeek(HFILE file, LONG offset, int origin) {
+    int whence;
+    switch (origin) {
+        case 0:
+            whence = SEEK_SET;
+            break;
+        case 1:
+            whence = SEEK_CUR;
+            break;
+        case 2:
+            whence = SEEK_END;
+            break;
+        default:
+            return -1;
+    }
+    const off_t pos = lseek(file, offset, whence);
+    if (pos < 0 || pos > INT32_MAX) {
+        return -1;
+    }
+    return static_cast<LONG>(pos);
+}
+
+HFILE FileClose(HFILE file) {
+    return close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+std::string TemporaryPathBeside(const std::string& target) {
+    if (target.empty()) {
+        return {};
+    }
+    const std::filesystem::path real(RealTarget(target));
+    // What could not be opened for writing must not be replaced either.
+    struct stat st;
+    if (stat(real.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || access(real.c_str(), W_OK) != 0)) {
+        return {};
+    }
+    std::string pattern = (real.parent_path() / ("." + real.filename().string())).string();
+    pattern += ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        return {};
+    }
+    close(fd);
+    return pattern;
+}
+
+BOOL ReplaceFileAtomically(const std::string& temp, const std::string& target) {
+    const std::string real = RealTarget(target);
+    struct stat st;
+    if (stat(real.c_str(), &st) == 0) {
+        // Keeps the group where we may; a stranger's owner cannot be given.
+        if (chown(temp.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            errno = 0;
+        }
+        if (chmod(temp.c_str(), st.st_mode & 07777) != 0) {
+            return FALSE;
+        }
+    } else if (chmod(temp.c_str(), NewFileMode()) != 0) {
+        return FALSE;
+    }
+    // The new bytes must be on the disk before the old ones go.
+    const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return FALSE;
+    }
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!synced || rename(temp.c_str(), real.c_str()) != 0) {
+        return FALSE;
+    }
+    SyncDirectoryOf(real);
+    return TRUE;
+}
+
+BOOL DeleteFilePath(const std::string& path) {
+    return !path.empty() && unlink(path.c_str()) == 0 ? TRUE : FALSE;
+}
+
+namespace platform::test {
+
+void FailWritesAfter(long bytes) {
+    Faults().writeBudget = bytes < 0 ? -1 : bytes;
+}
+
+void ResetFileFaults() {
+    Faults().writeBudget = -1;
+}
+
+std::vector<UINT> FileReadSizes() {
+    return Faults().readSizes;
+}
+
+std::vector<UINT> FileWriteSizes() {
+    return Faults().writeSizes;
+}
+
+void ClearFileLog() {
+    Faults().readSizes.clear();
+    Faults().writeSizes.clear();
+}
+
+}  // namespace platform::test

@@ -1,0 +1,76 @@
+// Files: opening by name or by a resolved path, reading, writing, seeking,
+// and the pieces a save needs to replace a file without losing it.
+//
+// Handles are the system's file descriptors. Only regular files are opened;
+// a directory, a device or a pipe is refused as if it were missing, so a
+// read can neither block nor wander off into something that is no drawing.
+//
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/handles.h"
+
+using HFILE = int;
+inline constexpr HFILE HFILE_ERROR = -1;
+
+struct OFSTRUCT {
+    std::string path;  // the resolved absolute path
+};
+
+// OpenFile styles. The access modes are values, the rest flags.
+inline constexpr UINT OF_READ = 0x0000;
+inline constexpr UINT OF_WRITE = 0x0001;
+inline constexpr UINT OF_READWRITE = 0x0002;
+inline constexpr UINT OF_PARSE = 0x0100;
+inline constexpr UINT OF_DELETE = 0x0200;
+inline constexpr UINT OF_CREATE = 0x1000;
+inline constexpr UINT OF_EXIST = 0x4000;
+inline constexpr UINT OF_REOPEN = 0x8000;
+
+// Resolves name against the current directory into of->path (or, with
+// OF_REOPEN, takes of->path as it is) and then:
+//   OF_PARSE   only resolves; returns 0.
+//   OF_EXIST   returns 0 when a regular file is there, else HFILE_ERROR.
+//   OF_DELETE  removes the file; 0 or HFILE_ERROR.
+//   OF_CREATE  creates the file or truncates it, open for reading and
+//              writing; new files get 0666 less the umask.
+//   otherwise  opens an existing file with the access mode.
+// Returns the handle or HFILE_ERROR.
+HFILE OpenFile(const char* name, OFSTRUCT* of, UINT style);
+
+// Both return the number of bytes transferred: fewer than count at the end
+// of the file, on a full disk or on an error (0 for a bad handle).
+UINT FileRead(HFILE file, void* buffer, UINT count);
+UINT FileWrite(HFILE file, const void* buffer, UINT count);
+// origin 0 from the start, 1 from the current position, 2 from the end.
+// Returns the new position, or -1 on an error or a position beyond LONG.
+LONG FileSeek(HFILE file, LONG offset, int origin);
+// HFILE_ERROR when the close failed (written data may be lost), else 0.
+HFILE FileClose(HFILE file);
+
+// Reserves a new, empty file in the directory of target (through symbolic
+// links to the real file) and returns its path; "" when none can be made
+// there, or when target exists and is not a regular file we may write.
+std::string TemporaryPathBeside(const std::string& target);
+// Makes sure the bytes of temp are on the disk, gives it the permission bits
+// of target (when target exists) and renames it over target, through
+// symbolic links. On failure target is untouched and temp is left in place.
+BOOL ReplaceFileAtomically(const std::string& temp, const std::string& target);
+BOOL DeleteFilePath(const std::string& path);
+
+namespace platform::test {
+
+// From now on all writes together transfer at most bytes more, as on a
+// disk that is full; a negative value lifts the limit.
+void FailWritesAfter(long bytes);
+void ResetFileFaults();
+// The count asked for by every FileRead and FileWrite since the last clear
+// (the first 65536 of each).
+std::vector<UINT> FileReadSizes();
+std::vector<UINT> FileWriteSizes();
+void ClearFileLog();
+
+}  // namespace platform::test

@@ -1,0 +1,139 @@
+// The file layer: resolving and opening, transfers, the full-disk fault,
+// and replacing a file through a temporary one.
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FileLayer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qmd_file_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        before_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        platform::test::ResetFileFaults();
+        fs::current_path(before_);
+        fs::remove_all(dir_);
+    }
+    std::string dir_;
+    fs::path before_;
+};
+
+TEST_F(FileLayer, OpenFileResolvesChecksAndReopens) {
+    OFSTRUCT of;
+    EXPECT_EQ(OpenFile("./sub/../a.qmd", &of, OF_PARSE), 0);
+    EXPECT_EQ(of.path, dir_ + "/sub/../a.qmd");  // ".." may follow a link, so it stays
+    EXPECT_EQ(OpenFile("a.qmd", &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(of.path, dir_ + "/a.qmd");
+
+    HFILE f = OpenFile("a.qmd", &of, OF_CREATE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(FileWrite(f, "hello", 5), 5u);
+    EXPECT_EQ(FileSeek(f, 1, 0), 1);
+    EXPECT_EQ(FileSeek(f, 0, 2), 5);
+    EXPECT_EQ(FileClose(f), 0);
+    EXPECT_EQ(OpenFile("a.qmd", &of, OF_EXIST), 0);
+
+    // By the stored path, whatever the name and the current directory say.
+    fs::create_directory("elsewhere");
+    fs::current_path("elsewhere");
+    f = OpenFile("nonsense", &of, OF_REOPEN | OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    char buf[8] = {};
+    EXPECT_EQ(FileRead(f, buf, 8), 5u);  // the end of the file cuts it short
+    EXPECT_EQ(std::string(buf), "hello");
+    EXPECT_EQ(FileClose(f), 0);
+
+    // Creating again truncates.
+    f = OpenFile(nullptr, &of, OF_REOPEN | OF_CREATE);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(FileClose(f), 0);
+    EXPECT_EQ(Contents(of.path), "");
+    EXPECT_EQ(OpenFile(nullptr, &of, OF_REOPEN | OF_DELETE), 0);
+    EXPECT_FALSE(fs::exists(of.path));
+}
+
+TEST_F(FileLayer, OnlyRegularFilesOpen) {
+    fs::create_directory("dir.qmd");
+    ASSERT_EQ(mkfifo("pipe.qmd", 0600), 0);
+    for (const char* name : {"dir.qmd", "pipe.qmd", "missing.qmd", ""}) {
+        SCOPED_TRACE(name);
+        OFSTRUCT of;
+        EXPECT_EQ(OpenFile(name, &of, OF_READ), HFILE_ERROR);
+        EXPECT_EQ(OpenFile(name, &of, OF_EXIST), HFILE_ERROR);
+    }
+}
+
+TEST_F(FileLayer, FullDiskCutsTheWritesAndLogsThePieces) {
+    OFSTRUCT of;
+    const HFILE f = OpenFile("full.qmd", &of, OF_CREATE);
+    ASSERT_NE(f, HFILE_ERROR);
+    platform::test::ClearFileLog();
+    platform::test::FailWritesAfter(7);
+    EXPECT_EQ(FileWrite(f, "abcd", 4), 4u);
+    EXPECT_EQ(FileWrite(f, "efgh", 4), 3u);
+    EXPECT_EQ(FileWrite(f, "ijkl", 4), 0u);
+    platform::test::ResetFileFaults();
+    EXPECT_EQ(FileWrite(f, "mn", 2), 2u);
+    EXPECT_EQ(FileSeek(f, 0, 0), 0);
+    char buf[16] = {};
+    EXPECT_EQ(FileRead(f, buf, 16), 9u);
+    EXPECT_EQ(FileClose(f), 0);
+    EXPECT_EQ(std::string(buf), "abcdefgmn");
+    EXPECT_EQ(platform::test::FileWriteSizes(), (std::vector<UINT>{4, 4, 4, 2}));
+    EXPECT_EQ(platform::test::FileReadSizes(), (std::vector<UINT>{16}));
+}
+
+TEST_F(FileLayer, ReplacingKeepsPermissionsAndLinks) {
+    std::ofstream("target.qmd") << "old";
+    ASSERT_EQ(chmod("target.qmd", 0604), 0);
+    fs::create_symlink(dir_ + "/target.qmd", "link.qmd");
+
+    const std::string temp = TemporaryPathBeside(dir_ + "/link.qmd");
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(fs::path(temp).parent_path(), fs::path(dir_));
+    EXPECT_TRUE(fs::exists(temp));  // reserved, so no one else takes the name
+    std::ofstream(temp) << "new";
+    ASSERT_TRUE(ReplaceFileAtomically(temp, dir_ + "/link.qmd"));
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(fs::is_symlink("link.qmd"));
+    EXPECT_EQ(Contents("target.qmd"), "new");
+    struct stat st;
+    ASSERT_EQ(stat("target.qmd", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+    // A new file gets what a created one would.
+    const mode_t mask = umask(022);
+    const std::string fresh = TemporaryPathBeside(dir_ + "/fresh.qmd");
+    ASSERT_TRUE(ReplaceFileAtomically(fresh, dir_ + "/fresh.qmd"));
+    umask(mask);
+    ASSERT_EQ(stat("fresh.qmd", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    EXPECT_EQ(TemporaryPathBeside(dir_ + "/missing/x.qmd"), "");
+    fs::create_directory("dir.qmd");
+    EXPECT_EQ(TemporaryPathBeside(dir_ + "/dir.qmd"), "");
+    EXPECT_TRUE(DeleteFilePath("fresh.qmd"));
+    EXPECT_FALSE(DeleteFilePath("fresh.qmd"));
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// qmdtool end to end: the built program run on the fixtures.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Data(const std::string& name) {
+    return std::string(QUILLMAR_TEST_DATA) + "/qmd/" + name;
+}
+
+// The build puts the tool in tools/ beside tests/.
+std::string ToolPath() {
+#ifdef QMDTOOL_PATH
+    return QMDTOOL_PATH;
+#else
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "qmdtool")
+        .string();
+#endif
+}
+
+struct Result {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ShellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+class Qmdtool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(ToolPath())) << ToolPath();
+        char pattern[] = "/tmp/qmdtool_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result Run(const std::vector<std::string>& args) const {
+        std::string cmd = ShellQuoted(ToolPath());
+        for (const std::string& a : args) {
+            cmd += " " + ShellQuoted(a);
+        }
+        const std::string out = dir_ + "/.stdout";
+        const std::string err = dir_ + "/.stderr";
+        cmd += " >" + ShellQuoted(out) + " 2>" + ShellQuoted(err);
+        const int status = std::system(cmd.c_str());
+        Result r;
+        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+};
+
+TEST_F(Qmdtool, InfoDescribesACurrentDrawing) {
+    const std::string file = Data("every_kind.qmd");
+    const Result r = Run({"info", file});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "file: " + file +
+                  "\n"
+                  "generation: current signature, headerFormat 3, headerLength 45\n"
+                  "showGrids=0 snapOn=1 showGridLines=0\n"
+                  "grid=0.2500,0.5000 gridLines=2.0000,1.5000 snap=0.0625,0.1250\n"
+                  "sheet=8.5000,11.0000 sheetCount=3 usePrinterPageSize=1\n"
+                  "records: 10 (872 bytes)\n"
+                  "1 text length=138 sheet=1 angle=0 brush=5 pen=0/1 bkMode=1 rop2=13 "
+                  "frame=1.0000,1.0000,3.0000,2.0000 face=\"Helv\" size8=96 "
+                  "text=\"Tab\\there \\\"q\\\" \\x1b[7m\"\n"
+                  "2 line length=71 sheet=1 angle=0 brush=5 pen=2/1 bkMode=1 rop2=13 "
+                  "frame=0.5000,4.0000,2.5000,3.0000\n"
+                  "3 rectangle length=71 sheet=2 angle=30 brush=1 pen=0/1 bkMode=1 rop2=13 "
+                  "frame=1.0000,1.0000,2.0000,1.5000\n"
+                  "4 rounded-rectangle length=79 sheet=1 angle=0 brush=5 pen=0/3 bkMode=1 rop2=13 "
+                  "frame=2.0000,2.0000,4.0000,3.0000\n"
+                  "5 ellipse length=71 sheet=1 angle=0 brush=4 pen=0/1 bkMode=2 rop2=7 "
+                  "frame=3.0000,0.5000,4.5000,1.5000\n"
+                  "6 arc length=95 sheet=1 angle=0 brush=5 pen=0/1 bkMode=1 rop2=13 "
+                  "frame=0.2500,5.0000,1.2500,6.0000\n"
+                  "7 pie length=95 sheet=1 angle=0 brush=2 pen=0/1 bkMode=1 rop2=13 "
+                  "frame=1.5000,5.0000,2.5000,6.0000\n"
+                  "8 chord length=95 sheet=3 angle=0 brush=5 pen=5/1 bkMode=1 rop2=13 "
+                  "frame=3.0000,5.0000,4.0000,6.0000\n"
+                  "9 bitmap length=86 sheet=1 angle=0 brush=5 pen=0/1 bkMode=1 rop2=13 "
+                  "frame=0.5000,7.0000,1.0000,7.2500 bitmap=8x4\n"
+                  "10 deleted length=71 sheet=1 angle=0 brush=5 pen=0/1 bkMode=1 rop2=13 "
+                  "frame=5.0000,5.0000,5.0000,5.0000\n");
+}
+
+TEST_F(Qmdtool, InfoConvertsOldDrawingsAtTheGivenResolution) {
+    struct Case {
+        std::vector<std::string> dpi;
+        const char* oldText;
+    };
+    const Case cases[] = {
+        {{}, "size8=576 text=\"Old\""},
+        {{"--dpi", "300"}, "size8=288 text=\"Old\""},
+        {{"--dpi=300"}, "size8=288 text=\"Old\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.dpi;
+        args.push_back("info");
+        args.push_back(Data("v10_old_kinds.qmd"));
+        const Result r = Run(args);
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_NE(r.out.find("generation: V1.0 signature, headerFormat 2, headerLength 33"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("sheet=not-stored sheetCount=1 usePrinterPageSize=0"),
+                  std::string::npos);
+        EXPECT_NE(r.out.find("records: 13 (1124 bytes)"), std::string::npos);
+        EXPECT_NE(r.out.find(c.oldText), std::string::npos) << r.out;
+        // Old kind 11 was in eighths of a point already.
+        EXPECT_NE(r.out.find("size8=96 text=\"Eighths\""), std::string::npos);
+        EXPECT_NE(r.out.find("\n9 deleted length=71 sheet=1 angle=0 brush=3 "), std::string::npos);
+    }
+    const Result v1x = Run({"info", Data("v1x_format2.qmd")});
+    EXPECT_EQ(v1x.exit, 0);
+    EXPECT_NE(v1x.out.find("generation: V1.x signature, headerFormat 2"), std::string::npos);
+}
+
+// The upgraded file is a current drawing with the same records; upgrading
+// it again, or a current drawing, changes no byte.
+TEST_F(Qmdtool, UpgradeWritesTheCurrentGeneration) {
+    for (const char* name : {"v10_old_kinds.qmd", "v10_format1.qmd", "v1x_format2.qmd",
+                             "v10_format3.qmd", "header_length_50.qmd", "every_kind.qmd"}) {
+        SCOPED_TRACE(name);
+        const std::string once = Path("once.qmd");
+        const std::string twice = Path("twice.qmd");
+        Result r = Run({"upgrade", Data(name), once});
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const std::string bytes = Slurp(once);
+        EXPECT_EQ(bytes.substr(0, 22), std::string("Quillmar Drawing\r\n\x1A\x2D\x00\x03", 22));
+
+        const Result before = Run({"info", Data(name)});
+        const Result after = Run({"info", once});
+        ASSERT_EQ(after.exit, 0);
+        const auto records = [](const std::string& out) {
+            return out.substr(out.find("records:"));
+        };
+        EXPECT_EQ(records(after.out), records(before.out));
+
+        ASSERT_EQ(Run({"upgrade", once, twice}).exit, 0);
+        EXPECT_EQ(Slurp(twice), bytes);
+    }
+    ASSERT_EQ(Run({"upgrade", Data("every_kind.qmd"), Path("same.qmd")}).exit, 0);
+    EXPECT_EQ(Slurp(Path("same.qmd")), Slurp(Data("every_kind.qmd")));
+    // Format 2 holds no sheet size: the start-up sheet, one sheet.
+    ASSERT_EQ(Run({"upgrade", Data("v10_old_kinds.qmd"), Path("old.qmd")}).exit, 0);
+    EXPECT_NE(Run({"info", Path("old.qmd")})
+                  .out.find("sheet=7.0000,10.0000 sheetCount=1 usePrinterPageSize=0\n"),
+              std::string::npos);
+}
+
+TEST_F(Qmdtool, UpgradeInPlaceKeepsPermissions) {
+    const std::string file = Path("drawing.qmd");
+    fs::copy_file(Data("v10_format1.qmd"), file);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(Run({"upgrade", file, file}).exit, 0);
+    EXPECT_NE(Run({"info", file}).out.find("generation: current signature"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Qmdtool, ErrorsGoToStderrWithTheFileName) {
+    const std::string kept = Path("kept.qmd");
+    fs::copy_file(Data("empty.qmd"), kept);
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string err;
+    };
+    const std::string missing = Path("missing.qmd");
+    const Case cases[] = {
+        {{}, 2, "qmdtool: no command given\n"},
+        {{"draw", "x"}, 2, "qmdtool: unknown command 'draw'\n"},
+        {{"info"}, 2, "qmdtool: info takes one file\n"},
+        {{"upgrade", "a"}, 2, "qmdtool: upgrade takes an input and an output file\n"},
+        {{"--dpi", "0", "info", "x"}, 2, "qmdtool: --dpi takes a whole number"},
+        {{"--dpi", "12pt", "info", "x"}, 2, "qmdtool: --dpi takes a whole number"},
+        {{"info", "x", "--dpi"}, 2, "qmdtool: --dpi needs a number\n"},
+        {{"--verbose", "info", "x"}, 2, "qmdtool: unknown option '--verbose'\n"},
+        {{"info", missing}, 1, "qmdtool: Cannot open the file " + missing + ".\n"},
+        {{"info", Data("bad_kind.qmd")},
+         1,
+         "qmdtool: The file " + Data("bad_kind.qmd") + " is damaged and cannot be read.\n"},
+        {{"info", Data("bad_format.qmd")},
+         1,
+         "qmdtool: The file " + Data("bad_format.qmd") + " is not in a Quillmar format.\n"},
+        {{"upgrade", Data("bad_trailing.qmd"), kept},
+         1,
+         "qmdtool: The file " + Data("bad_trailing.qmd") + " is damaged and cannot be read.\n"},
+        {{"upgrade", Data("empty.qmd"), Path("no/such.qmd")},
+         1,
+         "qmdtool: Cannot create file " + Path("no/such.qmd") + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.exit, c.exit);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        if (c.exit == 2) {
+            EXPECT_NE(r.err.find("Try 'qmdtool --help'."), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Slurp(kept), Slurp(Data("empty.qmd")));
+
+    const Result help = Run({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_NE(help.out.find("--dpi N"), std::string::npos);
+    EXPECT_NE(help.out.find("default 150"), std::string::npos);
+}
+
+}  // namespace
