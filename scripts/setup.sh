@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation fonts-dejavu-core fonts-urw-base35 clang-format
+    fonts-liberation fonts-dejavu-core fonts-urw-base35 clang-format librsvg2-bin
     clang libclang-rt-14-dev
 )
 

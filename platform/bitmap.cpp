@@ -1,0 +1,430 @@
+// Bitmaps and the block transfers.
+//
+// Bits of a bitmap, row after row, each row padded to 16 bits: monochrome
+// 1 bit per pixel, most significant bit first, 1 white and 0 black; 24-bit
+// colour as blue, green, red bytes; every other colour format as 32 bits
+// (blue, green, red, 0).
+//
+// StretchBlt samples the nearest pixel: destination pixel i of a w pixels
+// wide transfer takes source pixel floor(i * sw / w) (counted from the
+// source's left edge, or from its right edge when exactly one of the two
+// widths is negative), and likewise for rows.
+//
+// Between formats: a monochrome source paints 0 in the destination's text
+// colour and 1 in its background colour; a colour source on a monochrome
+// destination gives white for its own background colour and otherwise by
+// the luminance threshold of MonoOf, so light greys stay light.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/internal/gdi_internal.h"
+#include "platform/internal/metafile_internal.h"
+#include "platform/internal/raster_internal.h"
+
+namespace platform::detail {
+
+int BitmapRowBytes(const GdiObject& bitmap) {
+    const int w = bitmap.image.width();
+    if (bitmap.mono) {
+        return (w + 15) / 16 * 2;
+    }
+    if (bitmap.bitsPixel == 24) {
+        return (w * 3 + 1) / 2 * 2;
+    }
+    return w * 4;
+}
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+namespace {
+
+// Bitmaps beyond this many pixels are refused rather than half allocated.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+
+GdiObject* FindBitmap(HBITMAP bitmap) {
+    GdiObject* o = FindGdiObject(bitmap);
+    return o != nullptr && o->kind == GdiKind::Bitmap ? o : nullptr;
+}
+
+std::vector<std::uint8_t> BitsOf(const GdiObject& o) {
+    const int rowBytes = BitmapRowBytes(o);
+    const int w = o.image.width();
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(rowBytes) *
+                                  static_cast<std::size_t>(o.image.height()));
+    for (int y = 0; y < o.image.height(); ++y) {
+        const auto* px = reinterpret_cast<const std::uint32_t*>(o.image.constScanLine(y));
+        std::uint8_t* row = &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes)];
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = px[x];
+            if (o.mono) {
+                if (c & kWhitePixel) {
+                    row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                }
+            } else if (o.bitsPixel == 24) {
+                row[3 * x] = static_cast<std::uint8_t>(c);
+                row[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
+                row[3 * x + 2] = static_cast<std::uint8_t>(c >> 16);
+            } else {
+                row[4 * x] = static_cast<std::uint8_t>(c);
+                row[4 * x + 1] = static_cast<std::uint8_t>(c >> 8);
+                row[4 * x + 2] = static_cast<std::uint8_t>(c >> 16);
+            }
+        }
+    }
+    return out;
+}
+
+void SetBitsOf(GdiObject& o, const std::uint8_t* bits, std::size_t count) {
+    const auto rowBytes = static_cast<std::size_t>(BitmapRowBytes(o));
+    const int w = o.image.width();
+    for (int y = 0; y < o.image.height(); ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * rowBytes;
+        if (start >= count) {
+            return;
+        }
+        const std::uint8_t* row = bits + start;
+        const std::size_t have = std::min(rowBytes, count - start);
+        auto* px = reinterpret_cast<std::uint32_t*>(o.image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const auto ux = static_cast<std::size_t>(x);
+            if (o.mono) {
+                if (ux / 8 >= have) {
+                    break;
+                }
+                px[x] = kOpaque | (((row[ux / 8] << (ux % 8)) & 0x80) ? kWhitePixel : 0);
+            } else {
+                const std::size_t n = o.bitsPixel == 24 ? 3 : 4;
+                if (n * ux + 2 >= have) {
+                    break;
+                }
+                px[x] = kOpaque | (std::uint32_t{row[n * ux + 2]} << 16) |
+                        (std::uint32_t{row[n * ux + 1]} << 8) | row[n * ux];
+            }
+        }
+    }
+}
+
+HBITMAP NewBitmap(int width, int height, bool mono, int planes, int bitsPixel) {
+    if (width < 0 || height < 0) {
+        return HBITMAP();
+    }
+    if (width == 0 || height == 0) {
+        // As the platform does: an empty bitmap is a 1 by 1 monochrome one.
+        width = height = 1;
+        mono = true;
+    }
+    if (std::int64_t{width} * height > kMaxPixels) {
+        return HBITMAP();
+    }
+    GdiObject o;
+    o.kind = GdiKind::Bitmap;
+    o.image = QImage(width, height, QImage::Format_RGB32);
+    if (o.image.isNull()) {
+        return HBITMAP();
+    }
+    o.image.fill(kOpaque);
+    o.mono = mono;
+    o.planes = mono ? 1 : planes;
+    o.bitsPixel = mono ? 1 : bitsPixel;
+    return AddGdiObject(std::move(o));
+}
+
+// Device rectangle of a logical one; widths keep their sign.
+struct DeviceRect {
+    std::int64_t x = 0, y = 0, w = 0, h = 0;
+};
+
+DeviceRect MapRect(const DcState& dc, int x, int y, int w, int h) {
+    auto sat = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max()));
+    };
+    const QPoint a = ToDevice(dc, x, y);
+    const QPoint b = ToDevice(dc, sat(std::int64_t{x} + w), sat(std::int64_t{y} + h));
+    return DeviceRect{a.x(), a.y(), std::int64_t{b.x()} - a.x(), std::int64_t{b.y()} - a.y()};
+}
+
+// The pixels [x, x + w) of a rectangle of either sign.
+QRect Normalised(const DeviceRect& r) {
+    const std::int64_t l = r.w < 0 ? r.x + r.w : r.x;
+    const std::int64_t t = r.h < 0 ? r.y + r.h : r.y;
+    const std::int64_t w = r.w < 0 ? -r.w : r.w;
+    const std::int64_t h = r.h < 0 ? -r.h : r.h;
+    auto c = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 30), 1 << 30));
+    };
+    return QRect(QPoint(c(l), c(t)), QPoint(c(l + w - 1), c(t + h - 1)));
+}
+
+// Fills a device rectangle with a pattern operation.
+void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD rop) {
+    QRect changed;
+    for (const QRect& r : t.drawable.intersected(rect)) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const std::uint32_t p = brush.none ? 0 : brush.At(x, y);
+                row[x] = kOpaque | Rop3(rop, p, 0, row[x] & kWhitePixel);
+            }
+        }
+        changed |= r;
+    }
+    SurfaceChanged(*t.dc, changed);
+}
+
+MetaRecord Rec(MetaOp op, std::vector<int> args) {
+    MetaRecord r;
+    r.op = op;
+    r.args = std::move(args);
+    return r;
+}
+
+// The source rectangle's pixels for a recording, white where it leaves the
+// source surface; null when it is absurdly large.
+QImage SourcePixels(const QImage& src, const QRect& rect) {
+    if (rect.isEmpty() || std::int64_t{rect.width()} * rect.height() > kMaxPixels / 4) {
+        return QImage();
+    }
+    QImage out(rect.size(), QImage::Format_RGB32);
+    if (out.isNull()) {
+        return out;
+    }
+    out.fill(kOpaque | kWhitePixel);
+    const QRect inside = rect.intersected(src.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        std::memcpy(out.scanLine(y - rect.top()) + 4 * (inside.left() - rect.left()),
+                    src.constScanLine(y) + 4 * inside.left(),
+                    static_cast<std::size_t>(inside.width()) * 4);
+    }
+    return out;
+}
+
+}  // namespace
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+    const std::uint64_t depth = std::uint64_t{planes} * bitsPerPixel;
+    if (depth == 0) {
+        return HBITMAP();
+    }
+    const bool mono = depth == 1;
+    const HBITMAP h = NewBitmap(width, height, mono, 1, depth == 24 ? 24 : 32);
+    GdiObject* o = FindBitmap(h);
+    if (o != nullptr && bits != nullptr && width > 0 && height > 0) {
+        SetBitsOf(*o, static_cast<const std::uint8_t*>(bits),
+                  static_cast<std::size_t>(BitmapRowBytes(*o)) *
+                      static_cast<std::size_t>(o->image.height()));
+    }
+    return h;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+    const DcState* dc = FindDc(hdc);
+    if (dc == nullptr) {
+        return HBITMAP();
+    }
+    const bool mono = SurfaceIsMono(*dc) || dc->monoDisplay;
+    return NewBitmap(width, height, mono, 1, 32);
+}
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits) {
+    const GdiObject* o = FindBitmap(bitmap);
+    if (o == nullptr || bits == nullptr || count <= 0) {
+        return 0;
+    }
+    const std::vector<std::uint8_t> all = BitsOf(*o);
+    const std::size_t n = std::min(all.size(), static_cast<std::size_t>(count));
+    std::memcpy(bits, all.data(), n);
+    return static_cast<LONG>(n);
+}
+
+LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits) {
+    GdiObject* o = FindBitmap(bitmap);
+    if (o == nullptr || bits == nullptr || count == 0) {
+        return 0;
+    }
+    const std::size_t total =
+        static_cast<std::size_t>(BitmapRowBytes(*o)) * static_cast<std::size_t>(o->image.height());
+    const std::size_t n = std::min(total, static_cast<std::size_t>(count));
+    SetBitsOf(*o, static_cast<const std::uint8_t*>(bits), n);
+    if (o->selectedInto) {
+        if (DcState* dc = FindDc(o->selectedInto)) {
+            SurfaceChanged(*dc, o->image.rect());
+        }
+    }
+    return static_cast<LONG>(n);
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    DcState* dc = FindDc(hdc);
+    if (dc == nullptr || rect == nullptr || FindGdiObject(brush) == nullptr) {
+        return 0;
+    }
+    MetaRecord r = BrushRecord(MetaOp::FillRect, brush);
+    r.args = {rect->left, rect->top, rect->right, rect->bottom};
+    if (Record(*dc, std::move(r))) {
+        return 1;
+    }
+    Target t;
+    if (!OpenTarget(*dc, &t)) {
+        return 0;
+    }
+    const QPoint a = ToDevice(*dc, rect->left, rect->top);
+    const QPoint b = ToDevice(*dc, rect->right, rect->bottom);
+    const BrushPaint paint = PaintOf(FindGdiObject(brush), t.mono);
+    if (b.x() <= a.x() || b.y() <= a.y() || paint.none) {
+        return 1;
+    }
+    PatternFill(t, QRect(a, QPoint(b.x() - 1, b.y() - 1)), paint, 0x00F00021);  // pattern copy
+    return 1;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    DcState* dc = FindDc(hdc);
+    if (dc == nullptr || RopUsesSource(rop)) {
+        return FALSE;
+    }
+    MetaRecord r = Rec(MetaOp::PatBlt, {x, y, width, height});
+    r.rop = rop;
+    if (Record(*dc, std::move(r))) {
+        return TRUE;
+    }
+    Target t;
+    if (!OpenTarget(*dc, &t)) {
+        return FALSE;
+    }
+    const DeviceRect d = MapRect(*dc, x, y, width, height);
+    const BrushPaint paint = PaintOf(CurrentBrush(*dc), t.mono);
+    if (d.w == 0 || d.h == 0 || (paint.none && RopUsesPattern(rop))) {
+        return TRUE;
+    }
+    PatternFill(t, Normalised(d), paint, rop);
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+    return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                int sourceWidth, int sourceHeight, DWORD rop) {
+    DcState* d = FindDc(dest);
+    if (d == nullptr) {
+        return FALSE;
+    }
+    const bool usesSource = RopUsesSource(rop);
+    DcState* s = usesSource ? FindDc(source) : nullptr;
+    QImage* srcImage = s != nullptr ? SurfaceImage(*s) : nullptr;
+    if (usesSource && srcImage == nullptr) {
+        return FALSE;
+    }
+    const DeviceRect sr =
+        usesSource ? MapRect(*s, sx, sy, sourceWidth, sourceHeight) : DeviceRect{};
+    const bool srcMono = usesSource && SurfaceIsMono(*s);
+
+    if (d->kind == DcKind::Metafile) {
+        // The recording keeps the source rectangle's pixels in the source's
+        // own orientation; the signs of the widths stay in args.
+        MetaRecord r =
+            Rec(MetaOp::StretchBlt, {x, y, width, height, sx, sy, sourceWidth, sourceHeight});
+        r.rop = rop;
+        if (usesSource) {
+            r.image = SourcePixels(*srcImage, Normalised(sr));
+            r.imageMono = srcMono;
+        }
+        Record(*d, std::move(r));
+        return TRUE;
+    }
+
+    Target t;
+    if (!OpenTarget(*d, &t)) {
+        return FALSE;
+    }
+    const DeviceRect dr = MapRect(*d, x, y, width, height);
+    if (dr.w == 0 || dr.h == 0 || (usesSource && (sr.w == 0 || sr.h == 0))) {
+        return TRUE;
+    }
+    const QRect dRect = Normalised(dr);
+    const QRect sRect = usesSource ? Normalised(sr) : QRect();
+    const std::int64_t dw = dRect.width(), dh = dRect.height();
+    const std::int64_t sw = usesSource ? sRect.width() : 1;
+    const std::int64_t sh = usesSource ? sRect.height() : 1;
+    const bool mirrorX = usesSource && ((dr.w < 0) != (sr.w < 0));
+    const bool mirrorY = usesSource && ((dr.h < 0) != (sr.h < 0));
+
+    // A copy of the source pixels, so a surface can be copied onto itself.
+    QImage src;
+    QRect have;
+    if (usesSource) {
+        have = sRect.intersected(srcImage->rect());
+        if (have.isEmpty()) {
+            return TRUE;
+        }
+        src = srcImage->copy(have);
+    }
+    const BrushPaint paint = RopUsesPattern(rop) ? PaintOf(CurrentBrush(*d), t.mono) : BrushPaint{};
+    const std::uint32_t text = PixelOf(d->textColor);
+    const std::uint32_t back = PixelOf(d->bkColor);
+    const std::uint32_t srcBack = s != nullptr ? PixelOf(s->bkColor) : kWhitePixel;
+    auto convert = [&](std::uint32_t c) {
+        c &= kWhitePixel;
+        if (srcMono && !t.mono) {
+            return c != 0 ? back : text;
+        }
+        if (!srcMono && t.mono) {
+            return c == srcBack ? kWhitePixel : MonoOf(c);
+        }
+        return c;
+    };
+
+    QRect changed;
+    std::vector<int> columns;
+    for (const QRect& r : t.drawable.intersected(dRect)) {
+        columns.assign(static_cast<std::size_t>(r.width()), -1);
+        for (int x0 = r.left(); x0 <= r.right(); ++x0) {
+            const std::int64_t i = x0 - dRect.left();
+            std::int64_t j = i * sw / dw;
+            if (mirrorX) {
+                j = sw - 1 - j;
+            }
+            const std::int64_t col = sRect.left() + j;
+            if (!usesSource || (col >= have.left() && col <= have.right())) {
+                columns[static_cast<std::size_t>(x0 - r.left())] =
+                    usesSource ? static_cast<int>(col - have.left()) : 0;
+            }
+        }
+        for (int y0 = r.top(); y0 <= r.bottom(); ++y0) {
+            const std::uint32_t* srow = nullptr;
+            if (usesSource) {
+                std::int64_t j = (y0 - dRect.top()) * sh / dh;
+                if (mirrorY) {
+                    j = sh - 1 - j;
+                }
+                const std::int64_t line = sRect.top() + j;
+                if (line < have.top() || line > have.bottom()) {
+                    continue;
+                }
+                srow = reinterpret_cast<const std::uint32_t*>(
+                    src.constScanLine(static_cast<int>(line - have.top())));
+            }
+            auto* drow = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y0));
+            for (int x0 = r.left(); x0 <= r.right(); ++x0) {
+                const int c = columns[static_cast<std::size_t>(x0 - r.left())];
+                if (c < 0) {
+                    continue;
+                }
+                const std::uint32_t sp = srow != nullptr ? convert(srow[c]) : 0;
+                const std::uint32_t pp = paint.none ? 0 : paint.At(x0, y0);
+                drow[x0] = kOpaque | Rop3(rop, pp, sp, drow[x0] & kWhitePixel);
+            }
+        }
+        changed |= r;
+    }
+    SurfaceChanged(*d, changed);
+    return TRUE;
+}

@@ -1,0 +1,48 @@
+// Logical fonts realised on surfaces, shared by the font and text calls.
+// Not for the program.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include "platform/gdi.h"
+#include "platform/internal/gdi_internal.h"
+
+namespace platform::detail {
+
+// The LOGFONT a stock font carries (ANSI_VAR_FONT, SYSTEM_FONT); false for
+// any other index. Stock fonts are sized for 96 dpi and realised at the same
+// point size on every surface, whatever its mapping.
+bool StockFontLogFont(int index, LOGFONT* out);
+
+// A logical font realised for one surface; every size in device pixels.
+struct RealFont {
+    QFont font;        // pixel-sized, aliased, fully hinted (whole-pixel advances), no kerning
+    QFont underlined;  // the same, underlined (the & prefix of DrawText)
+    int height = 0;    // the cell: ascent + descent
+    int ascent = 0;    // cell top to baseline
+    int emSize = 0;
+    int externalLeading = 0;
+    int aveCharWidth = 0;
+    int maxCharWidth = 0;
+    bool fixedPitch = false;
+    BYTE family = FF_DONTCARE;
+    BYTE charSet = ANSI_CHARSET;
+    LOGFONT logFont;  // as selected
+
+    // The advance of text; pieces measured separately add up to what one
+    // drawText of them covers.
+    int Width(const QString& text) const;
+};
+
+// The font selected into dc, realised at the surface's resolution through
+// its mapping (SYSTEM_FONT when nothing usable is selected).
+RealFont SelectedFont(const DcState& dc);
+
+// Lengths (not positions) between logical units and device pixels.
+int LengthToDeviceX(const DcState& dc, int logical);
+int LengthToDeviceY(const DcState& dc, int logical);
+int LengthToLogicalX(const DcState& dc, int device);
+int LengthToLogicalY(const DcState& dc, int device);
+
+}  // namespace platform::detail

@@ -1,0 +1,161 @@
+// Pixel arithmetic shared by the drawing primitives and the block transfers.
+// Not for the program.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <cstdint>
+
+#include "platform/internal/gdi_internal.h"
+#include "platform/internal/metafile_internal.h"
+
+namespace platform::detail {
+
+// Pixels here are 0xRRGGBB, the order of QImage::Format_RGB32 without its
+// alpha byte; COLORREF is 0x00BBGGRR.
+inline constexpr std::uint32_t kWhitePixel = 0xFFFFFF;
+inline constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+constexpr std::uint32_t PixelOf(COLORREF c) {
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+constexpr COLORREF ColorRefOf(std::uint32_t pixel) {
+    return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+}
+
+// Monochrome surfaces hold black and white only. A colour becomes white when
+// its luminance (0.299 R + 0.587 G + 0.114 B) is at least 128, so light
+// grey and mid grey turn white and dark grey turns black.
+constexpr std::uint32_t MonoOf(std::uint32_t pixel) {
+    const std::uint32_t r = (pixel >> 16) & 0xFF;
+    const std::uint32_t g = (pixel >> 8) & 0xFF;
+    const std::uint32_t b = pixel & 0xFF;
+    return (299 * r + 587 * g + 114 * b) >= 128 * 1000 ? kWhitePixel : 0;
+}
+
+// The binary raster operations: code - 1 is a truth table indexed by
+// pen * 2 + destination, applied bit by bit.
+constexpr std::uint32_t Rop2(int rop, std::uint32_t p, std::uint32_t d) {
+    switch (rop) {
+        case R2_BLACK:
+            return 0;
+        case R2_NOTMERGEPEN:
+            return ~(p | d) & kWhitePixel;
+        case R2_MASKNOTPEN:
+            return ~p & d & kWhitePixel;
+        case R2_NOTCOPYPEN:
+            return ~p & kWhitePixel;
+        case R2_MASKPENNOT:
+            return p & ~d & kWhitePixel;
+        case R2_NOT:
+            return ~d & kWhitePixel;
+        case R2_XORPEN:
+            return (p ^ d) & kWhitePixel;
+        case R2_NOTMASKPEN:
+            return ~(p & d) & kWhitePixel;
+        case R2_MASKPEN:
+            return p & d & kWhitePixel;
+        case R2_NOTXORPEN:
+            return ~(p ^ d) & kWhitePixel;
+        case R2_NOP:
+            return d & kWhitePixel;
+        case R2_MERGENOTPEN:
+            return (~p | d) & kWhitePixel;
+        case R2_MERGEPENNOT:
+            return (p | ~d) & kWhitePixel;
+        case R2_MERGEPEN:
+            return (p | d) & kWhitePixel;
+        case R2_WHITE:
+            return kWhitePixel;
+        default:  // R2_COPYPEN
+            return p & kWhitePixel;
+    }
+}
+
+// The ternary raster operations of the block transfers: bits 16..23 are a
+// truth table indexed by pattern * 4 + source * 2 + destination.
+constexpr std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t t = (rop >> 16) & 0xFF;
+    switch (t) {
+        case 0x00:
+            return 0;
+        case 0xFF:
+            return kWhitePixel;
+        case 0xCC:
+            return s & kWhitePixel;
+        case 0x33:
+            return ~s & kWhitePixel;
+        case 0x88:
+            return s & d & kWhitePixel;
+        case 0xEE:
+            return (s | d) & kWhitePixel;
+        case 0x66:
+            return (s ^ d) & kWhitePixel;
+        case 0x55:
+            return ~d & kWhitePixel;
+        case 0xF0:
+            return p & kWhitePixel;
+        case 0x5A:
+            return (p ^ d) & kWhitePixel;
+        default:
+            break;
+    }
+    std::uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if ((t >> i) & 1) {
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+        }
+    }
+    return r & kWhitePixel;
+}
+
+constexpr bool RopUsesSource(DWORD rop) {
+    const std::uint32_t t = (rop >> 16) & 0xFF;
+    return (t & 0x33) != ((t >> 2) & 0x33);
+}
+constexpr bool RopUsesPattern(DWORD rop) {
+    const std::uint32_t t = (rop >> 16) & 0xFF;
+    return (t & 0x0F) != ((t >> 4) & 0x0F);
+}
+
+// What a brush paints at a device pixel. On monochrome surfaces the grey
+// stock brushes are 8 by 8 patterns aligned to the device origin.
+struct BrushPaint {
+    bool none = true;
+    bool pattern = false;
+    std::uint32_t solid = 0;
+    std::uint8_t rows[8] = {};  // bit x of row y set: white
+    std::uint32_t At(int x, int y) const {
+        if (!pattern) {
+            return solid;
+        }
+        return ((rows[y & 7] >> (x & 7)) & 1) ? kWhitePixel : 0;
+    }
+};
+BrushPaint PaintOf(const GdiObject* brush, bool mono);
+
+// A surface ready for one drawing call: its pixels, whether it is
+// monochrome, and what may be drawn.
+struct Target {
+    DcState* dc = nullptr;
+    QImage* image = nullptr;
+    bool mono = false;
+    QRegion drawable;
+    QRect bounds;  // of drawable
+};
+// False when the surface has no pixels (information contexts, a printer
+// between pages, a window gone).
+bool OpenTarget(DcState& dc, Target* t);
+
+// The pen, brush and font a surface draws with; a deleted one falls back to
+// the initial stock object.
+const GdiObject* CurrentPen(const DcState& dc);
+const GdiObject* CurrentBrush(const DcState& dc);
+// A brush described for a recording, as SelectBrush and FillRect keep it.
+MetaRecord BrushRecord(MetaOp op, HBRUSH brush);
+
+// Bytes per row of a bitmap's bits: rows padded to 16 bits.
+int BitmapRowBytes(const GdiObject& bitmap);
+
+}  // namespace platform::detail

@@ -1,0 +1,387 @@
+// Bitmaps in the platform's bit layout and the block transfers between
+// surfaces: raster operations, nearest-pixel stretching, mirroring and the
+// conversions between colour and monochrome.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "tests/platform/pixel_surface.h"
+
+namespace {
+
+using pixeltest::Picture;
+using pixeltest::Selected;
+using pixeltest::Surface;
+
+TEST(BitmapBits, MonochromeRowsArePaddedTo16Bits) {
+    struct Case {
+        int width;
+        int rowBytes;
+    };
+    for (const Case c : {Case{10, 2}, Case{16, 2}, Case{17, 4}, Case{1, 2}, Case{33, 6}}) {
+        SCOPED_TRACE(c.width);
+        const int height = 3;
+        // A different byte everywhere a pixel is, zero in the padding.
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(c.rowBytes * height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                if ((x * 7 + y * 3) % 5 < 2) {
+                    bits[static_cast<std::size_t>(y * c.rowBytes + x / 8)] |=
+                        static_cast<std::uint8_t>(0x80 >> (x % 8));
+                }
+            }
+        }
+        const HBITMAP bmp = CreateBitmap(c.width, height, 1, 1, bits.data());
+        BITMAP bm;
+        ASSERT_EQ(GetObject(bmp, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, c.width);
+        EXPECT_EQ(bm.bmHeight, height);
+        EXPECT_EQ(bm.bmWidthBytes, c.rowBytes);
+        EXPECT_EQ(bm.bmPlanes, 1);
+        EXPECT_EQ(bm.bmBitsPixel, 1);
+        std::vector<std::uint8_t> back(bits.size() + 8, 0xEE);
+        EXPECT_EQ(GetBitmapBits(bmp, static_cast<LONG>(back.size()), back.data()),
+                  static_cast<LONG>(bits.size()));
+        EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.begin() + bits.size()), bits);
+        EXPECT_EQ(back[bits.size()], 0xEE) << "nothing written past the bits";
+        DeleteObject(bmp);
+    }
+}
+
+TEST(BitmapBits, OneIsWhiteAndTheHighBitComesFirst) {
+    const std::uint8_t bits[] = {0x80, 0x40, 0x00, 0x00};  // pixels 0 and 9 of row 0
+    const HBITMAP bmp = CreateBitmap(10, 2, 1, 1, bits);
+    HDC dc = CreateCompatibleDC(HDC());
+    const HGDIOBJ old = SelectObject(dc, bmp);
+    std::string row0, row1;
+    for (int x = 0; x < 10; ++x) {
+        row0 += GetPixel(dc, x, 0) == RGB(255, 255, 255) ? '.' : '#';
+        row1 += GetPixel(dc, x, 1) == RGB(255, 255, 255) ? '.' : '#';
+    }
+    EXPECT_EQ(row0, ".########.");
+    EXPECT_EQ(row1, "##########");
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    // Without bits a bitmap starts black.
+    const HBITMAP blank = CreateBitmap(9, 1, 1, 1, nullptr);
+    std::uint8_t got[2] = {0xFF, 0xFF};
+    GetBitmapBits(blank, 2, got);
+    EXPECT_EQ(got[0], 0);
+    EXPECT_EQ(got[1], 0);
+    DeleteObject(blank);
+}
+
+TEST(BitmapBits, ColourLayouts) {
+    struct Case {
+        UINT planes, bitsPixel;
+        int rowBytes;  // for 3 pixels
+        int bytesPerPixel;
+    };
+    for (const Case c : {Case{1, 32, 12, 4}, Case{1, 24, 10, 3}}) {
+        SCOPED_TRACE(c.bitsPixel);
+        // Blue, green, red per pixel.
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(c.rowBytes), 0);
+        const std::uint8_t pixels[3][3] = {{10, 20, 30}, {0, 0, 255}, {255, 255, 255}};
+        for (int x = 0; x < 3; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                bits[static_cast<std::size_t>(x * c.bytesPerPixel + k)] = pixels[x][k];
+            }
+        }
+        const HBITMAP bmp = CreateBitmap(3, 1, c.planes, c.bitsPixel, bits.data());
+        BITMAP bm;
+        GetObject(bmp, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidthBytes, c.rowBytes);
+        EXPECT_EQ(bm.bmBitsPixel, static_cast<BYTE>(c.bitsPixel));
+        HDC dc = CreateCompatibleDC(HDC());
+        const HGDIOBJ old = SelectObject(dc, bmp);
+        EXPECT_EQ(GetPixel(dc, 0, 0), RGB(30, 20, 10));
+        EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 255, 255));
+        std::vector<std::uint8_t> back(bits.size());
+        EXPECT_EQ(GetBitmapBits(bmp, static_cast<LONG>(back.size()), back.data()),
+                  static_cast<LONG>(bits.size()));
+        EXPECT_EQ(back, bits);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+}
+
+TEST(BitmapBits, PartialCountsAndBadInput) {
+    const HBITMAP bmp = CreateBitmap(16, 3, 1, 1, nullptr);  // 2 bytes a row
+    const std::uint8_t white[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(SetBitmapBits(bmp, 3, white), 3) << "one row and half of the next";
+    std::uint8_t got[6] = {};
+    EXPECT_EQ(GetBitmapBits(bmp, 6, got), 6);
+    EXPECT_EQ(std::vector<std::uint8_t>(got, got + 6),
+              (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(SetBitmapBits(bmp, 100, white), 6) << "no more than the bitmap holds";
+    std::uint8_t two[2] = {};
+    EXPECT_EQ(GetBitmapBits(bmp, 2, two), 2);
+    EXPECT_EQ(GetBitmapBits(bmp, 0, got), 0);
+    EXPECT_EQ(GetBitmapBits(bmp, 6, nullptr), 0);
+    EXPECT_EQ(SetBitmapBits(bmp, 6, nullptr), 0);
+    EXPECT_EQ(GetBitmapBits(HGDIOBJ(0xDEAD), 6, got), 0);
+    EXPECT_EQ(GetBitmapBits(GetStockObject(BLACK_PEN), 6, got), 0);
+    DeleteObject(bmp);
+
+    EXPECT_FALSE(CreateBitmap(-1, 5, 1, 1, nullptr));
+    EXPECT_FALSE(CreateBitmap(5, 5, 0, 1, nullptr));
+    EXPECT_FALSE(CreateBitmap(1 << 20, 1 << 20, 1, 1, nullptr)) << "too big to hold";
+    // An empty bitmap is a 1 by 1 monochrome one.
+    const HBITMAP empty = CreateBitmap(0, 0, 1, 32, nullptr);
+    BITMAP bm;
+    ASSERT_EQ(GetObject(empty, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    DeleteObject(empty);
+}
+
+// A source row of greys: black, light grey, grey, dark grey, white.
+void PaintGreys(Surface& s) {
+    const COLORREF greys[] = {RGB(0, 0, 0), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                              RGB(255, 255, 255)};
+    for (int x = 0; x < 5; ++x) {
+        SetPixel(s.dc(), x, 0, greys[x]);
+    }
+}
+
+TEST(StretchBlt, NearestPixelAndMirroring) {
+    // Destination pixel i takes source pixel floor(i * sw / w), counted from
+    // the far edge when exactly one width is negative.
+    struct Case {
+        const char* name;
+        int x, w;    // destination
+        int sx, sw;  // source
+        std::string want;
+    };
+    const Case cases[] = {
+        {"copy", 0, 5, 0, 5, "#+o*......"},
+        {"shrink 5 to 2", 0, 2, 0, 5, "#o........"},
+        {"grow 2 to 5", 0, 5, 0, 2, "###++....."},
+        {"grow 5 to 10", 0, 10, 0, 5, "##++oo**.."},
+        {"negative destination width mirrors", 5, -5, 0, 5, ".*o+#....."},
+        {"negative source width mirrors", 0, 5, 5, -5, ".*o+#....."},
+        {"both negative do not", 5, -5, 5, -5, "#+o*......"},
+        {"mirrored growth", 5, -5, 0, 2, "+++##....."},
+        {"from the middle", 3, 2, 1, 2, "...+o....."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface src(5, 1);
+        PaintGreys(src);
+        Surface dest(10, 1);
+        EXPECT_TRUE(StretchBlt(dest.dc(), c.x, 0, c.w, 1, src.dc(), c.sx, 0, c.sw, 1, SRCCOPY));
+        EXPECT_EQ(dest.Pixels()[0], c.want);
+    }
+    // Rows the same way: a column of three, stretched and flipped.
+    Surface column(1, 3);
+    SetPixel(column.dc(), 0, 0, RGB(0, 0, 0));
+    SetPixel(column.dc(), 0, 2, RGB(128, 128, 128));
+    Surface dest(1, 6);
+    StretchBlt(dest.dc(), 0, 6, 1, -6, column.dc(), 0, 0, 1, 3, SRCCOPY);
+    EXPECT_EQ(dest.Pixels(), (Picture{
+                                 "o",
+                                 "o",
+                                 ".",
+                                 ".",
+                                 "#",
+                                 "#",
+                             }));
+}
+
+TEST(StretchBlt, SrcAndDarkensOnlyWhereTheSourceIsDark) {
+    // A monochrome bitmap drawn with SRCAND: white leaves the surface alone.
+    const std::uint8_t bits[] = {0x50, 0x00};  // 0101: "#.#."
+    const HBITMAP bmp = CreateBitmap(4, 1, 1, 1, bits);
+    HDC mem = CreateCompatibleDC(HDC());
+    const HGDIOBJ old = SelectObject(mem, bmp);
+    Surface dest(8, 2, false, RGB(128, 128, 128));
+    EXPECT_TRUE(StretchBlt(dest.dc(), 0, 0, 8, 2, mem, 0, 0, 4, 1, SRCAND));
+    EXPECT_EQ(dest.Pixels(), (Picture{
+                                 "##oo##oo",
+                                 "##oo##oo",
+                             }));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+}
+
+TEST(BitBlt, RasterOperations) {
+    struct Case {
+        const char* name;
+        DWORD rop;
+        std::function<std::uint32_t(std::uint32_t, std::uint32_t)> f;  // (source, dest)
+    };
+    const Case cases[] = {
+        {"SRCCOPY", SRCCOPY, [](std::uint32_t s, std::uint32_t) { return s; }},
+        {"NOTSRCCOPY", NOTSRCCOPY, [](std::uint32_t s, std::uint32_t) { return ~s; }},
+        {"SRCAND", SRCAND, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
+        {"SRCPAINT", SRCPAINT, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
+        {"SRCINVERT", SRCINVERT, [](std::uint32_t s, std::uint32_t d) { return s ^ d; }},
+        {"DSTINVERT", DSTINVERT, [](std::uint32_t, std::uint32_t d) { return ~d; }},
+        {"BLACKNESS", BLACKNESS, [](std::uint32_t, std::uint32_t) { return 0u; }},
+        {"WHITENESS", WHITENESS, [](std::uint32_t, std::uint32_t) { return 0xFFFFFFu; }},
+    };
+    const COLORREF sources[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0x12, 0x34, 0x56)};
+    const COLORREF dests[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0xF0, 0x0F, 0x55)};
+    for (const Case& c : cases) {
+        for (COLORREF sc : sources) {
+            for (COLORREF dc : dests) {
+                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(sc) + " " +
+                             std::to_string(dc));
+                Surface src(2, 2, false, sc);
+                Surface dest(4, 2, false, dc);
+                EXPECT_TRUE(BitBlt(dest.dc(), 1, 0, 2, 2, src.dc(), 0, 0, c.rop));
+                // Bitwise on the colour value; COLORREF and pixel order agree
+                // bit for bit on each channel.
+                EXPECT_EQ(dest.At(1, 1), c.f(sc, dc) & 0xFFFFFF);
+                EXPECT_EQ(dest.At(0, 0), dc) << "outside the rectangle";
+                EXPECT_EQ(dest.At(3, 1), dc) << "outside the rectangle";
+            }
+        }
+    }
+}
+
+TEST(BitBlt, OntoItselfReadsBeforeWriting) {
+    Surface s(7, 1);
+    PaintGreys(s);
+    EXPECT_TRUE(BitBlt(s.dc(), 1, 0, 5, 1, s.dc(), 0, 0, SRCCOPY));
+    EXPECT_EQ(s.Pixels()[0], "##+o*..");
+}
+
+TEST(BitBlt, ColourToMonochromeAndBack) {
+    // Colour to monochrome: the source's background colour is white,
+    // everything else by luminance: at least 128 is white.
+    struct Case {
+        COLORREF colour;
+        char mono;
+    };
+    const Case cases[] = {
+        {RGB(255, 255, 255), '.'}, {RGB(192, 192, 192), '.'}, {RGB(128, 128, 128), '.'},
+        {RGB(127, 127, 127), '#'}, {RGB(64, 64, 64), '#'},    {RGB(0, 0, 0), '#'},
+        {RGB(255, 0, 0), '#'},     {RGB(255, 255, 0), '.'},   {RGB(0, 0, 255), '#'},
+    };
+    const int n = static_cast<int>(std::size(cases));
+    Surface src(n, 1);
+    std::string want;
+    for (int i = 0; i < n; ++i) {
+        SetPixel(src.dc(), i, 0, cases[i].colour);
+        want += cases[i].mono;
+    }
+    Surface mono(n, 1, true);
+    BitBlt(mono.dc(), 0, 0, n, 1, src.dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(mono.Pixels()[0], want);
+    // With red as the source's background colour, red becomes white too.
+    SetBkColor(src.dc(), RGB(255, 0, 0));
+    BitBlt(mono.dc(), 0, 0, n, 1, src.dc(), 0, 0, SRCCOPY);
+    want[6] = '.';
+    EXPECT_EQ(mono.Pixels()[0], want);
+
+    // Monochrome to colour: 0 in the destination's text colour, 1 in its
+    // background colour.
+    Surface colour(n, 1);
+    SetTextColor(colour.dc(), RGB(0, 0, 255));
+    SetBkColor(colour.dc(), RGB(255, 255, 0));
+    BitBlt(colour.dc(), 0, 0, n, 1, mono.dc(), 0, 0, SRCCOPY);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(colour.At(i, 0), want[i] == '.' ? RGB(255, 255, 0) : RGB(0, 0, 255)) << i;
+    }
+}
+
+TEST(PatBlt, FillsWithTheBrushOrALimitedOperation) {
+    struct Case {
+        const char* name;
+        DWORD rop;
+        int x, w;
+        std::string want;  // on ".#o.#o"
+    };
+    const Case cases[] = {
+        {"WHITENESS", WHITENESS, 1, 4, ".....o"},
+        {"BLACKNESS", BLACKNESS, 1, 4, ".####o"},
+        {"DSTINVERT", DSTINVERT, 0, 6, "#.?#.?"},
+        {"pattern copy", 0x00F00021, 1, 2, ".**.#o"},
+        {"negative width", BLACKNESS, 4, -2, ".####o"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(6, 1);
+        const COLORREF start[] = {RGB(255, 255, 255), RGB(0, 0, 0), RGB(128, 128, 128)};
+        for (int x = 0; x < 6; ++x) {
+            SetPixel(s.dc(), x, 0, start[x % 3]);
+        }
+        Selected brush(s.dc(), GetStockObject(DKGRAY_BRUSH), false);
+        EXPECT_TRUE(PatBlt(s.dc(), c.x, 0, c.w, 1, c.rop));
+        EXPECT_EQ(s.Pixels()[0], c.want);
+    }
+    Surface s(4, 1);
+    EXPECT_FALSE(PatBlt(s.dc(), 0, 0, 4, 1, SRCCOPY)) << "a pattern has no source";
+    EXPECT_FALSE(PatBlt(HDC(0xDEAD), 0, 0, 4, 1, WHITENESS));
+    // On a monochrome bitmap.
+    Surface mono(16, 16, true);
+    EXPECT_TRUE(PatBlt(mono.dc(), 0, 0, 16, 16, WHITENESS));
+    EXPECT_EQ(mono.Count(RGB(255, 255, 255)), 256);
+}
+
+TEST(FillRect, AnyBrushThroughTheMapping) {
+    Surface s(8, 2);
+    SetMapMode(s.dc(), MM_ANISOTROPIC);
+    SetWindowExt(s.dc(), 1, 1);
+    SetViewportExt(s.dc(), 2, 2);
+    const RECT r{1, 0, 3, 1};  // device 2 .. 5
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    EXPECT_EQ(FillRect(s.dc(), &r, red), 1);
+    EXPECT_EQ(s.At(1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(s.At(2, 1), RGB(255, 0, 0));
+    EXPECT_EQ(s.At(5, 0), RGB(255, 0, 0));
+    EXPECT_EQ(s.At(6, 0), RGB(255, 255, 255));
+    // The raster operation of strokes does not apply.
+    SetROP2(s.dc(), R2_NOP);
+    FillRect(s.dc(), &r, GetStockObject(BLACK_BRUSH));
+    EXPECT_EQ(s.At(2, 0), RGB(0, 0, 0));
+    // Nothing for a hollow brush, an empty rectangle or a bad brush.
+    const RECT empty{3, 0, 1, 1};
+    EXPECT_EQ(FillRect(s.dc(), &r, GetStockObject(NULL_BRUSH)), 1);
+    EXPECT_EQ(FillRect(s.dc(), &empty, red), 1);
+    EXPECT_EQ(s.At(2, 0), RGB(0, 0, 0));
+    EXPECT_EQ(FillRect(s.dc(), &r, HGDIOBJ(0xDEAD)), 0);
+    EXPECT_EQ(FillRect(s.dc(), nullptr, red), 0);
+    DeleteObject(red);
+}
+
+TEST(BadInput, TransfersWithNothingToTransfer) {
+    Surface src(4, 4), dest(4, 4);
+    EXPECT_FALSE(BitBlt(dest.dc(), 0, 0, 4, 4, HDC(), 0, 0, SRCCOPY)) << "no source";
+    EXPECT_FALSE(BitBlt(dest.dc(), 0, 0, 4, 4, HDC(0xDEAD), 0, 0, SRCAND));
+    EXPECT_FALSE(BitBlt(HDC(0xDEAD), 0, 0, 4, 4, src.dc(), 0, 0, SRCCOPY));
+    HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_FALSE(BitBlt(dest.dc(), 0, 0, 4, 4, ic, 0, 0, SRCCOPY)) << "no pixels to copy";
+    DeleteDC(ic);
+    // Without a source a pattern operation still works.
+    EXPECT_TRUE(BitBlt(dest.dc(), 0, 0, 4, 4, HDC(), 0, 0, BLACKNESS));
+    EXPECT_EQ(dest.Count(RGB(0, 0, 0)), 16);
+    // Empty, huge, and off-surface rectangles.
+    EXPECT_TRUE(StretchBlt(dest.dc(), 0, 0, 0, 4, src.dc(), 0, 0, 4, 4, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(dest.dc(), 0, 0, 4, 4, src.dc(), 0, 0, 0, 4, SRCCOPY));
+    EXPECT_EQ(dest.Count(RGB(0, 0, 0)), 16);
+    constexpr int kBig = 2'000'000'000;
+    EXPECT_TRUE(StretchBlt(dest.dc(), -kBig, -kBig, kBig, kBig, src.dc(), 0, 0, 4, 4, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(dest.dc(), 0, 0, 4, 4, src.dc(), -kBig, -kBig, kBig, kBig, SRCCOPY));
+    EXPECT_TRUE(BitBlt(dest.dc(), 0, 0, 4, 4, src.dc(), 100, 100, SRCCOPY));
+    // Half the source lies off its surface: only the part on it is copied.
+    dest.Fill(RGB(0, 0, 0));
+    EXPECT_TRUE(BitBlt(dest.dc(), 0, 0, 4, 4, src.dc(), 2, 0, SRCCOPY));
+    EXPECT_EQ(dest.Pixels(), (Picture{
+                                 "..##",
+                                 "..##",
+                                 "..##",
+                                 "..##",
+                             }));
+}
+
+}  // namespace
