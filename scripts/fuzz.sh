@@ -20,6 +20,13 @@ mkdir -p build/fuzz/artifacts
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-build/fuzz/fuzz/drawing_file_fuzz \
+log=build/fuzz/fuzz.log
+# The fuzzer reports every new input; keep that in a log and show the end.
+if ! build/fuzz/fuzz/drawing_file_fuzz \
     -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/artifacts/ "$@" "$work/corpus"
+    -artifact_prefix=build/fuzz/artifacts/ "$@" "$work/corpus" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzzing found a failure; the input is under build/fuzz/artifacts/" >&2
+    exit 1
+fi
+grep -E '^(Done|stat::)' "$log" || true
