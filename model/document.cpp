@@ -25,15 +25,17 @@ const char kSheetChangedCaption[] = "Quillmar";
 
 // Truncates toward zero into a word; a sheet size read from a file may be
 // any float, so out-of-range values saturate instead of overflowing.
-std::int16_t TruncToWord(float v) {
+// Products of inches and scales are formed in double precision: in float,
+// 109.2 inches at 300 units per inch would round up to 32760 units.
+std::int16_t TruncToWord(double v) {
     if (std::isnan(v)) {
         return 0;
     }
-    const float t = std::trunc(v);
-    if (t >= 32767.0f) {
+    const double t = std::trunc(v);
+    if (t >= 32767.0) {
         return 32767;
     }
-    if (t <= -32768.0f) {
+    if (t <= -32768.0) {
         return -32768;
     }
     return static_cast<std::int16_t>(t);
@@ -62,8 +64,8 @@ void ReadScreenResolution(int* dpiX, int* dpiY) {
 }  // namespace
 
 void RecomputeSheetUnits() {
-    settings.sheetWidthUnits = TruncToWord(settings.sheetWidth * metrics.xScale);
-    settings.sheetHeightUnits = TruncToWord(settings.sheetHeight * metrics.yScale);
+    settings.sheetWidthUnits = TruncToWord(double{settings.sheetWidth} * metrics.xScale);
+    settings.sheetHeightUnits = TruncToWord(double{settings.sheetHeight} * metrics.yScale);
 }
 
 void SetPrinterSource(PrinterSource* source) {

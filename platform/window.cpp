@@ -776,6 +776,9 @@ HWND CreateWindow(const char* className, const char* windowName, DWORD style, in
         auto* top = new TopWidget(hwnd, ownerTop);
         w->top = top;
         top->setWindowTitle(FromAnsi(w->text));
+        if (cls->second.wc.hIcon && cls->second.wc.hIcon == LoadIcon(instance, "AppIcon")) {
+            top->setWindowIcon(QIcon(QStringLiteral(":/icons/appicon.png")));
+        }
         w->widget = new ClientWidget(hwnd, top);
         top->setGeometry(x, y, width, height);
         w->clientWidth = width;
@@ -910,6 +913,17 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
     if (!was) {
         InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    // Showing a top-level window activates it, so its keys reach it.
+    if (IsTopLevel(*w) && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINIMIZED &&
+        cmd != SW_MINIMIZE) {
+        if (!w->top.isNull() && !TestMode()) {
+            w->top->activateWindow();
+        }
+        const HWND focus = GetFocus();
+        if (!focus || TopLevelOf(focus) != hwnd) {
+            SetFocus(hwnd);
+        }
     }
     return was;
 }
@@ -1540,8 +1554,8 @@ BOOL MessageBeep(UINT) {
 }
 
 HICON LoadIcon(HINSTANCE, const char* name) {
-    // One program icon; the name is checked by the resources.
-    return name ? HICON(1) : HICON();
+    // The one icon resource; CreateWindow shows its picture.
+    return name && Lower(name) == "appicon" ? HICON(1) : HICON();
 }
 
 void SetManualClock(bool manual) {

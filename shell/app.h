@@ -1,5 +1,8 @@
-// The program instance, its windows and the frame's private messages.
+// The program instance, its windows, the values start-up measures and the
+// frame's private messages.
 #pragma once
+
+#include <string>
 
 #include "platform/window.h"
 
@@ -12,13 +15,34 @@ inline constexpr UINT UM_REMEASURE = WM_USER + 25;       // 1049
 inline constexpr UINT UM_FONTCHANGED = WM_USER + 26;     // 1050
 
 // Each window stores its own handle when it is created and clears it when
-// it goes.
+// it goes. The other values are set once by start-up, except the client
+// size (every WM_SIZE of the frame) and the flags.
 struct AppWindows {
     HINSTANCE hInstance;
     HWND hwndMain;
     HWND hwndView;
     HWND hwndStatus;
     HWND hwndObjects;
+
+    HMENU hMainMenu;
+    HMENU hSideMenu;  // never attached; the objects window pops up its submenus
+    HACCEL hAccel;
+    // Stays 0 until the clipboard exchange registers "Quillmar V2".
+    UINT privateClipboardFormat = 0;
+
+    // Of ANSI_VAR_FONT on the frame's screen context.
+    int lineHeight = 0;
+    int smallBoxSize = 0;  // side of a collapsed status or objects window
+    int maxCharWidth = 0;
+    int aveCharWidth = 0;
+
+    std::string helpFilePath;
+
+    int clientWidth = 0;
+    int clientHeight = 0;
+    WORD statusExpanded = 0;
+    WORD objectsExpanded = 0;
+    WORD fontsMenuBuilt = 0;
 };
 
 extern AppWindows app;

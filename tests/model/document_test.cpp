@@ -303,9 +303,14 @@ TEST(DocumentUnits, SheetUnitsTruncateTowardZero) {
         int units;
     };
     const Case cases[] = {
-        {7.0f, 150.0f, 1050},    {10.0f, 150.0f, 1500}, {1.005f, 150.0f, 150},  // 150.75
-        {6.9999f, 150.0f, 1049},                                                // 1049.985
+        {7.0f, 150.0f, 1050},
+        {10.0f, 150.0f, 1500},
+        {1.005f, 150.0f, 150},    // 150.75
+        {6.9999f, 150.0f, 1049},  // 1049.985
         {0.0f, 96.0f, 0},
+        // The largest sheet at 300 units per inch: 32760 / 300 as a float
+        // lies just below 109.2, so the sheet is one unit short of 32760.
+        {32760.0f / 300.0f, 300.0f, 32759},
     };
     for (const Case& c : cases) {
         settings.sheetWidth = c.inches;

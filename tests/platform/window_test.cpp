@@ -461,3 +461,23 @@ TEST_F(ScrollBarTest, RangeAndPositionAreKeptAndClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ShowingATopLevelWindowGivesItTheKeys) {
+    HWND other = CreateWindow("TestWindow", "Other", WS_OVERLAPPED, 0, 0, 50, 50, frame, HMENU(),
+                              HINSTANCE(), nullptr);
+    ASSERT_TRUE(other);
+    SetFocus(child);
+    ShowWindow(other, SW_SHOW);
+    EXPECT_EQ(GetFocus(), other);
+    harness::Key('Q');
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(other, {WM_KEYDOWN}).size(), 1u);
+    // Showing the frame again leaves the focus inside it alone.
+    SetFocus(child);
+    ShowWindow(frame, SW_SHOW);
+    EXPECT_EQ(GetFocus(), child);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "files/document_name.h"
+
+std::string currentFileName;

@@ -1,0 +1,3 @@
+#include "view/view_transform.h"
+
+ViewTransform view;
