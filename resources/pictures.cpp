@@ -275,8 +275,9 @@ const std::vector<Picture>& Pictures() {
         const std::pair<const char*, int> brushes[] = {
             {"br_white", WHITE_BRUSH},  {"br_lgray", LTGRAY_BRUSH}, {"br_gray", GRAY_BRUSH},
             {"br_dgray", DKGRAY_BRUSH}, {"br_black", BLACK_BRUSH},  {"br_null", NULL_BRUSH}};
-        for (const auto& [name, stock] : brushes) {
-            add(name, [stock](HDC hdc) { BrushBand(hdc, stock); });
+        for (const auto& brush : brushes) {
+            const int stock = brush.second;
+            add(brush.first, [stock](HDC hdc) { BrushBand(hdc, stock); });
         }
         for (int width = 1; width <= 3; ++width) {
             add("width_" + std::to_string(width),
@@ -286,8 +287,9 @@ const std::vector<Picture>& Pictures() {
                                                       {"pen_dot", PS_DOT},
                                                       {"pen_dd", PS_DASHDOT},
                                                       {"pen_ddd", PS_DASHDOTDOT}};
-        for (const auto& [name, style] : styles) {
-            add(name, [style](HDC hdc) { PenBand(hdc, style, 1); });
+        for (const auto& pen : styles) {
+            const int style = pen.second;
+            add(pen.first, [style](HDC hdc) { PenBand(hdc, style, 1); });
         }
         add("pen_null", [](HDC hdc) {
             // Nothing to outline: the band is its fill alone.
