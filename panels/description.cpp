@@ -1,0 +1,5 @@
+#include "panels/description.h"
+
+void ClearDescription() {
+    // Nothing to clear until the status window describes objects.
+}

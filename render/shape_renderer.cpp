@@ -1,0 +1,336 @@
+#include "render/shape_renderer.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "model/document.h"
+#include "model/object_record.h"
+#include "platform/gdi.h"
+#include "platform/window.h"
+#include "render/draw_object.h"
+#include "render/text_renderer.h"
+#include "shell/app.h"
+
+namespace {
+
+constexpr double kPi = 3.141592654;
+
+std::int16_t Wrap16(int v) {
+    return static_cast<std::int16_t>(v);
+}
+
+// Truncation toward zero; values beyond int (bad floats) must not be UB.
+int Trunc(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    if (v >= 2147483647.0) {
+        return 2147483647;
+    }
+    if (v <= -2147483648.0) {
+        return -2147483647 - 1;
+    }
+    return static_cast<int>(v);
+}
+
+std::int16_t Device(std::int16_t origin, float inches, float scale) {
+    return Wrap16(origin + Trunc(static_cast<double>(inches) * static_cast<double>(scale)));
+}
+
+POINT Pt(std::int16_t x, std::int16_t y) {
+    return POINT{x, y};
+}
+
+int RoundRectPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
+    const double cw = rec::GetFloat(r, rec::kCornerWidth);
+    const double ch = rec::GetFloat(r, rec::kCornerHeight);
+    const double xs = metrics.xScale;
+    const double ys = metrics.yScale;
+    int dx[20];
+    int dy[20];
+    for (int i = 0; i < 20; ++i) {
+        const double t = i / 2.0 * kPi / 19.0;
+        dx[i] = Trunc(cw * (1.0 - std::cos(t)) * xs / 2.0);
+        dy[i] = Trunc(ch * (1.0 - std::sin(t)) * ys / 2.0);
+    }
+    for (int i = 0; i < 20; ++i) {
+        const int j = 19 - i;
+        p[i] = Pt(Wrap16(g.x1 + dx[i]), Wrap16(g.y1 + dy[i]));
+        p[20 + i] = Pt(Wrap16(g.x2 - dx[j]), Wrap16(g.y1 + dy[j]));
+        p[40 + i] = Pt(Wrap16(g.x2 - dx[i]), Wrap16(g.y2 - dy[i]));
+        p[60 + i] = Pt(Wrap16(g.x1 + dx[j]), Wrap16(g.y2 - dy[j]));
+    }
+    return 80;
+}
+
+int EllipsePoints(const ShapeGeometry& g, POINT* p) {
+    for (int i = 0; i < 180; ++i) {
+        const double t = i * 6.283185308 / 179.0;
+        p[i] =
+            Pt(Wrap16(g.cx + Trunc(g.rx * std::cos(t))), Wrap16(g.cy + Trunc(g.ry * std::sin(t))));
+    }
+    return 180;
+}
+
+// From the end angle clockwise on the screen to the start angle.
+int ArcPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
+    const double startAngle = rec::GetFloat(r, rec::kStartAngle);
+    const double endAngle = rec::GetFloat(r, rec::kEndAngle);
+    double span = startAngle - endAngle;
+    if (span < 0.0) {
+        span += 2.0;
+    }
+    const double t0 = endAngle * kPi;
+    for (int i = 0; i < 100; ++i) {
+        const double t = i / 99.0 * span * kPi + t0;
+        p[i] =
+            Pt(Wrap16(g.cx + Trunc(g.rx * std::cos(t))), Wrap16(g.cy + Trunc(g.ry * std::sin(t))));
+    }
+    return 100;
+}
+
+void DrawBitmap(HDC canvas, const BYTE* r, const ShapeGeometry& g, WORD metafileTarget) {
+    const int width = rec::GetWord(r, rec::kBmWidth);
+    const int height = rec::GetWord(r, rec::kBmHeight);
+    const int planes = rec::GetByte(r, rec::kBmPlanes);
+    const int bitsPixel = rec::GetByte(r, rec::kBmBitsPixel);
+    if (width <= 0 || height <= 0 || planes <= 0 || bitsPixel <= 0) {
+        return;
+    }
+    // Never hand CreateBitmap more bits than the record holds.
+    const long long rowBytes = (static_cast<long long>(width) * bitsPixel + 15) / 16 * 2;
+    const long long bytes = rowBytes * height * planes;
+    if (static_cast<long long>(rec::kBits) + bytes > rec::Length(r)) {
+        return;
+    }
+    HDC memory;
+    if (metafileTarget) {
+        HDC info = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        memory = CreateCompatibleDC(info);
+        DeleteDC(info);
+    } else {
+        memory = CreateCompatibleDC(canvas);
+    }
+    HBITMAP bitmap = CreateBitmap(width, height, static_cast<UINT>(planes),
+                                  static_cast<UINT>(bitsPixel), r + rec::kBits);
+    SelectObject(memory, bitmap);
+    StretchBlt(canvas, g.x1, g.y1, g.x2 - g.x1, g.y2 - g.y1, memory, 0, 0, width, height, SRCAND);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
+void DrawDottedFrame(HDC canvas, const ShapeGeometry& g) {
+    HPEN dotted = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ previous = SelectObject(canvas, dotted);
+    Rectangle(canvas, g.x1, g.y1, g.x2, g.y2);
+    SelectObject(canvas, previous);
+    DeleteObject(dotted);
+}
+
+void DrawMarks(HDC canvas, BYTE kind, ShapeGeometry& g) {
+    switch (kind) {
+        case OB_TEXT:
+            DrawFrameHandles(canvas, g.frame, 1);
+            break;
+        case OB_LINE: {
+            POINT ends[2] = {Pt(g.x1, g.y1), Pt(g.x2, g.y2)};
+            RotatePoints(g.x1, g.y1, ends, 2, g.radians);
+            DrawHandle(canvas, ends[0]);
+            DrawHandle(canvas, ends[1]);
+            break;
+        }
+        case OB_RECTANGLE:
+        case OB_RRECTANGLE:
+            DrawFrameHandles(canvas, g.rotatedFrame, 0);
+            break;
+        case OB_ELLIPSE:
+            DrawFrameHandles(canvas, g.rotatedFrame, 1);
+            break;
+        case OB_ARC:
+        case OB_PIE:
+        case OB_CHORD: {
+            POINT ends[2] = {Pt(g.sx, g.sy), Pt(g.ex, g.ey)};
+            RotatePoints(g.x1, g.y1, ends, 2, g.radians);
+            DrawArcHandles(canvas, ends[0], ends[1]);
+            DrawFrameHandles(canvas, g.rotatedFrame, 1);
+            break;
+        }
+        case OB_BITMAP:
+            DrawFrameHandles(canvas, g.frame, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void RotatePoints(std::int16_t cx, std::int16_t cy, POINT* points, std::int16_t count,
+                  double radians) {
+    if (count <= 0) {
+        return;
+    }
+    const double s = std::sin(radians);
+    const double c = std::cos(radians);
+    for (int i = 0; i < count; ++i) {
+        const std::int16_t dx = Wrap16(Wrap16(points[i].x) - cx);
+        const std::int16_t dy = Wrap16(Wrap16(points[i].y) - cy);
+        points[i].x = Wrap16(cx + Trunc(dx * c - dy * s));
+        points[i].y = Wrap16(cy + Trunc(dy * c + dx * s));
+    }
+}
+
+ShapeGeometry ComputeShapeGeometry(const BYTE* r, std::int16_t originX, std::int16_t originY) {
+    ShapeGeometry g;
+    const rec::FRect f = rec::GetRect(r, rec::kFrame);
+    g.x1 = Device(originX, f.x1, metrics.xScale);
+    g.y1 = Device(originY, f.y1, metrics.yScale);
+    g.x2 = Device(originX, f.x2, metrics.xScale);
+    g.y2 = Device(originY, f.y2, metrics.yScale);
+    g.cx = Wrap16(Wrap16(g.x1 + g.x2) / 2);
+    g.cy = Wrap16(Wrap16(g.y1 + g.y2) / 2);
+    g.rx = Wrap16(Wrap16(g.x2 - g.x1) / 2);
+    g.ry = Wrap16(Wrap16(g.y2 - g.y1) / 2);
+    g.radians = rec::GetWord(r, rec::kAngle) / 180.0 * kPi;
+    g.frame[0] = Pt(g.x1, g.y1);
+    g.frame[1] = Pt(g.x2, g.y1);
+    g.frame[2] = Pt(g.x2, g.y2);
+    g.frame[3] = Pt(g.x1, g.y2);
+    for (int i = 0; i < 4; ++i) {
+        g.rotatedFrame[i] = g.frame[i];
+    }
+    RotatePoints(g.x1, g.y1, g.rotatedFrame, 4, g.radians);
+    const BYTE kind = rec::GetByte(r, rec::kKind);
+    if ((kind == OB_ARC || kind == OB_PIE || kind == OB_CHORD) &&
+        rec::Length(r) >= rec::kEndAngle + 4) {
+        g.sx = Device(originX, rec::GetFloat(r, rec::kArcStart), metrics.xScale);
+        g.sy = Device(originY, rec::GetFloat(r, rec::kArcStart + 4), metrics.yScale);
+        g.ex = Device(originX, rec::GetFloat(r, rec::kArcEnd), metrics.xScale);
+        g.ey = Device(originY, rec::GetFloat(r, rec::kArcEnd + 4), metrics.yScale);
+    }
+    return g;
+}
+
+int RotatedShapePoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
+    int count = 0;
+    switch (rec::GetByte(r, rec::kKind)) {
+        case OB_LINE:
+            p[0] = Pt(g.x1, g.y1);
+            p[1] = Pt(g.x2, g.y2);
+            count = 2;
+            break;
+        case OB_RECTANGLE:
+            for (int i = 0; i < 4; ++i) {
+                p[i] = g.frame[i];
+            }
+            count = 4;
+            break;
+        case OB_RRECTANGLE:
+            if (rec::Length(r) < rec::kCornerHeight + 4) {
+                return 0;
+            }
+            count = RoundRectPoints(r, g, p);
+            break;
+        case OB_ELLIPSE:
+            count = EllipsePoints(g, p);
+            break;
+        case OB_ARC:
+        case OB_CHORD:
+        case OB_PIE:
+            if (rec::Length(r) < rec::kEndAngle + 4) {
+                return 0;
+            }
+            count = ArcPoints(r, g, p);
+            if (rec::GetByte(r, rec::kKind) == OB_PIE) {
+                p[count++] = Pt(g.cx, g.cy);
+            }
+            break;
+        default:
+            return 0;
+    }
+    RotatePoints(g.x1, g.y1, p, static_cast<std::int16_t>(count), g.radians);
+    return count;
+}
+
+void RenderShape(HDC canvas, const BYTE* record, WORD drawMarks, std::int16_t originX,
+                 std::int16_t originY, double textScale, WORD metafileTarget) {
+    ShapeGeometry g = ComputeShapeGeometry(record, originX, originY);
+    const BYTE kind = rec::GetByte(record, rec::kKind);
+    if (drawMarks && kind >= OB_TEXT && kind <= OB_BITMAP) {
+        DrawMarks(canvas, kind, g);
+    }
+    SetPolyFillMode(canvas, ALTERNATE);
+
+    const bool native = rec::GetWord(record, rec::kAngle) == 0;
+    POINT points[kMaxShapePoints];
+    switch (kind) {
+        case OB_DELETED:
+            return;
+        case OB_TEXT:
+            RenderText(canvas, record, g.x1, g.y1, g.x2, g.y2, textScale, metafileTarget);
+            return;
+        case OB_BITMAP:
+            DrawBitmap(canvas, record, g, metafileTarget);
+            return;
+        case OB_FRAME:
+            DrawDottedFrame(canvas, g);
+            return;
+        case OB_LINE:
+        case OB_RECTANGLE:
+        case OB_RRECTANGLE:
+        case OB_ELLIPSE:
+        case OB_ARC:
+        case OB_PIE:
+        case OB_CHORD:
+            break;
+        default:
+            PostMessage(app.hwndMain, UM_BUFFERCORRUPT, 0, 0);
+            return;
+    }
+
+    if (!native) {
+        const int count = RotatedShapePoints(record, g, points);
+        if (count == 0) {
+            return;
+        }
+        if (kind == OB_LINE || kind == OB_ARC) {
+            Polyline(canvas, points, count);
+        } else {
+            Polygon(canvas, points, count);
+        }
+        return;
+    }
+    switch (kind) {
+        case OB_LINE:
+            MoveTo(canvas, g.x1, g.y1);
+            LineTo(canvas, g.x2, g.y2);
+            break;
+        case OB_RECTANGLE:
+            Rectangle(canvas, g.x1, g.y1, g.x2, g.y2);
+            break;
+        case OB_RRECTANGLE:
+            if (rec::Length(record) >= rec::kCornerHeight + 4) {
+                RoundRect(
+                    canvas, g.x1, g.y1, g.x2, g.y2,
+                    Wrap16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerWidth)) *
+                                 metrics.xScale)),
+                    Wrap16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerHeight)) *
+                                 metrics.yScale)));
+            }
+            break;
+        case OB_ELLIPSE:
+            Ellipse(canvas, g.x1, g.y1, g.x2, g.y2);
+            break;
+        case OB_ARC:
+            Arc(canvas, g.x1, g.y1, g.x2, g.y2, g.sx, g.sy, g.ex, g.ey);
+            break;
+        case OB_PIE:
+            Pie(canvas, g.x1, g.y1, g.x2, g.y2, g.sx, g.sy, g.ex, g.ey);
+            break;
+        case OB_CHORD:
+            Chord(canvas, g.x1, g.y1, g.x2, g.y2, g.sx, g.sy, g.ex, g.ey);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,164 @@
+// Text objects. Scaled and recorded text goes through monochrome tiles so the
+// target's mapping enlarges it like any other drawing.
+#include "render/text_renderer.h"
+
+#include <string>
+
+#include "model/document.h"
+#include "model/object_record.h"
+#include "platform/gdi.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int kMaxTile = 400;
+
+// The text up to its zero byte, never past the trailing length word.
+std::string RecordText(const BYTE* record) {
+    const std::uint32_t end = rec::Length(record) - 2u;
+    std::string text;
+    for (std::uint32_t i = rec::kText; i < end && record[i] != 0; ++i) {
+        text.push_back(static_cast<char>(record[i]));
+    }
+    return text;
+}
+
+}  // namespace
+
+LOGFONT TextRecordFont(const BYTE* record, std::int16_t logPixelsY) {
+    LOGFONT lf;
+    const std::int32_t size = rec::GetWord(record, rec::kPointSize8);
+    lf.lfHeight = static_cast<std::int16_t>(size * logPixelsY / 576);
+    lf.lfWidth = 0;
+    lf.lfEscapement = 0;
+    lf.lfOrientation = 0;
+    lf.lfWeight = rec::GetUWord(record, rec::kBold) != 0 ? 700 : 400;
+    lf.lfItalic = static_cast<BYTE>(rec::GetUWord(record, rec::kItalic) & 0xFF);
+    lf.lfUnderline = static_cast<BYTE>(rec::GetUWord(record, rec::kUnderline) & 0xFF);
+    lf.lfStrikeOut = static_cast<BYTE>(rec::GetUWord(record, rec::kStrikeout) & 0xFF);
+    lf.lfCharSet = rec::GetByte(record, rec::kCharSet);
+    lf.lfOutPrecision = 0;
+    lf.lfClipPrecision = 0;
+    lf.lfQuality = 0;
+    lf.lfPitchAndFamily = 0;
+    // A file may leave the name unterminated: keep 31 bytes and end it.
+    for (std::uint32_t i = 0; i + 1 < rec::kFaceNameSize; ++i) {
+        const BYTE c = record[rec::kFaceName + i];
+        if (c == 0) {
+            break;
+        }
+        lf.lfFaceName[i] = static_cast<char>(c);
+    }
+    return lf;
+}
+
+UINT TextRecordFormat(const BYTE* record) {
+    UINT justify = DT_LEFT;
+    if (rec::GetUWord(record, rec::kJustifyCenter) != 0) {
+        justify = DT_CENTER;
+    } else if (rec::GetUWord(record, rec::kJustifyRight) != 0) {
+        justify = DT_RIGHT;
+    }
+    return justify | DT_WORDBREAK | DT_EXPANDTABS;
+}
+
+TextTileSize TextTileSizeFor(std::int16_t w, std::int16_t h, DWORD largestFree) {
+    const std::uint32_t budget = (largestFree / 3u) * 2u;
+    const int tw = w <= kMaxTile ? w : kMaxTile;
+    if (tw <= 0) {
+        return {};  // the walk steps by the width
+    }
+    const std::uint32_t rows = (budget / static_cast<std::uint32_t>(tw)) * 8u;
+    // h compares as unsigned, as the budget does.
+    std::uint32_t th = static_cast<std::uint32_t>(static_cast<std::int32_t>(h));
+    if (rows < th) {
+        th = rows;
+    }
+    if (th > static_cast<std::uint32_t>(kMaxTile)) {
+        th = kMaxTile;
+    }
+    return {tw, static_cast<int>(th)};
+}
+
+std::vector<POINT> TextTileOrigins(std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                                   std::int16_t y2, TextTileSize tile) {
+    std::vector<POINT> origins;
+    if (tile.width <= 0 || tile.height <= 0 || x2 <= x1) {
+        return origins;  // nothing to step by, or nothing to step over
+    }
+    int tx = x1;
+    int ty = y1;
+    while (ty < y2) {
+        origins.push_back({tx, ty});
+        tx += tile.width;
+        if (tx >= x2) {
+            tx = x1;
+            ty += tile.height;
+        }
+    }
+    return origins;
+}
+
+void RenderText(HDC canvas, const BYTE* record, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                std::int16_t y2, double textScale, WORD metafileTarget) {
+    if (record == nullptr || rec::Length(record) < rec::kTextBaseLength) {
+        return;  // too short to hold the text fields
+    }
+    const auto w = static_cast<std::int16_t>(x2 - x1);
+    const auto h = static_cast<std::int16_t>(y2 - y1);
+
+    if (rec::GetUWord(record, rec::kBkMode) == OPAQUE) {
+        PatBlt(canvas, x1, y1, w, h, WHITENESS);
+    }
+    SetMapperFlags(canvas, 0);
+
+    const LOGFONT lf = TextRecordFont(record, metrics.logPixelsY);
+    const HFONT font = CreateFontIndirect(&lf);
+    if (font == nullptr) {
+        return;
+    }
+    const UINT format = TextRecordFormat(record);
+    const std::string text = RecordText(record);
+
+    if (textScale == 1.0 && metafileTarget == 0) {
+        const HGDIOBJ oldFont = SelectObject(canvas, font);
+        RECT r{x1, y1, x2, y2};
+        DrawText(canvas, text.c_str(), -1, &r, format);
+        SelectObject(canvas, oldFont);
+        DeleteObject(font);
+        return;
+    }
+
+    // Laid out at one unit per pixel on a display-like surface.
+    const HDC info = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    const HDC memory = CreateCompatibleDC(info);
+    DeleteDC(info);
+    if (memory == nullptr) {
+        DeleteObject(font);
+        return;
+    }
+    const HGDIOBJ oldFont = SelectObject(memory, font);
+
+    const TextTileSize tile = TextTileSizeFor(w, h, GlobalCompact(0));
+    const std::vector<POINT> origins = TextTileOrigins(x1, y1, x2, y2, tile);
+    if (!origins.empty()) {
+        const HBITMAP bitmap = CreateBitmap(tile.width, tile.height, 1, 1, nullptr);
+        if (bitmap != nullptr) {
+            const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+            for (const POINT& origin : origins) {
+                PatBlt(memory, 0, 0, w, h, WHITENESS);
+                RECT r{x1 - origin.x, y1 - origin.y, x2 - origin.x, y2 - origin.y};
+                DrawText(memory, text.c_str(), -1, &r, format);
+                StretchBlt(canvas, origin.x, origin.y, tile.width, tile.height, memory, 0, 0,
+                           tile.width, tile.height, SRCAND);
+            }
+            // Deselected first so the bitmap is free to delete.
+            SelectObject(memory, oldBitmap);
+            DeleteObject(bitmap);
+        }
+    }
+
+    SelectObject(memory, oldFont);
+    DeleteObject(font);
+    DeleteDC(memory);
+}

@@ -1,0 +1,3 @@
+#include "view/view_modes.h"
+
+ViewModes modes;
