@@ -94,6 +94,20 @@ void FreeObjectBlocks() {
     objects.objectBytesUsed = 0;
 }
 
+void EmptyObjectBuffer() {
+    {
+        Locked block(objects.hObjects);
+        if (block.data() != nullptr && block.size() > 0) {
+            block.data()[0] = OB_END;
+        }
+    }
+    objects.objectBytesUsed = 0;
+    // A failed shrink keeps the larger block, which is just as empty.
+    if (HGLOBAL h = GlobalReAlloc(objects.hObjects, kInitialObjectBufferSize, GMEM_MOVEABLE)) {
+        objects.hObjects = h;
+    }
+}
+
 bool EnsureObjectRoom(std::uint32_t n) {
     // Summed wider than 32 bits so a huge n cannot wrap round to a small need.
     const std::uint64_t wide = std::uint64_t{objects.objectBytesUsed} + n + 2;

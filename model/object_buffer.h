@@ -39,6 +39,10 @@ extern ObjectBufferState objects;
 bool AllocateObjectBlocks();
 void FreeObjectBlocks();
 
+// Empties the buffer as New does: the end byte at offset 0, nothing used,
+// the block back to its start-up size.
+void EmptyObjectBuffer();
+
 // Makes room for n more bytes (with the end byte and one spare); grows the
 // block, or trims one with more than 4096 bytes of slack. False when the
 // limit would be passed or the resize failed; the block is then unchanged.

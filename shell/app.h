@@ -13,6 +13,8 @@ inline constexpr UINT UM_LAYOUT = WM_USER + 22;          // 1046
 inline constexpr UINT UM_BUFFERCORRUPT = WM_USER + 23;   // 1047
 inline constexpr UINT UM_REMEASURE = WM_USER + 25;       // 1049
 inline constexpr UINT UM_FONTCHANGED = WM_USER + 26;     // 1050
+// Ours: open the drawing named on the command line once the children exist.
+inline constexpr UINT UM_OPENCOMMANDLINE = WM_USER + 40;  // 1064
 
 // Each window stores its own handle when it is created and clears it when
 // it goes. The other values are set once by start-up, except the client
@@ -37,6 +39,8 @@ struct AppWindows {
     int aveCharWidth = 0;
 
     std::string helpFilePath;
+    // The drawing named on the command line, opened after start-up.
+    std::string commandLineFile;
 
     int clientWidth = 0;
     int clientHeight = 0;

@@ -5,7 +5,30 @@
 #include "shell/app.h"
 #include "shell/init.h"
 
-int QuillmarMain(HINSTANCE instance, HINSTANCE previous, const char*, int show) {
+#include <string>
+
+namespace {
+
+// The command line names at most one drawing; surrounding blanks and quotes
+// are not part of its name.
+std::string FileNamed(const char* commandLine) {
+    std::string s = commandLine ? commandLine : "";
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t");
+    s = s.substr(first, last - first + 1);
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+        s = s.substr(1, s.size() - 2);
+    }
+    return s;
+}
+
+}  // namespace
+
+int QuillmarMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show) {
+    app.commandLineFile = FileNamed(commandLine);
     // A second instance uses the classes of the first.
     if (!previous && !RegisterWindowClasses(instance)) {
         return 0;

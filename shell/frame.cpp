@@ -1,7 +1,10 @@
 // The frame window procedure and the command dispatcher.
 #include "shell/frame.h"
 
+#include "files/open_command.h"
 #include "model/document.h"
+#include "model/object_buffer.h"
+#include "model/selection.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/menu.h"
@@ -102,6 +105,9 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case UM_CREATECHILDREN:
             CreateChildren(hwnd);
+            if (!app.commandLineFile.empty()) {
+                PostMessage(hwnd, UM_OPENCOMMANDLINE, 0, 0);
+            }
             return 0;
         case WM_SIZE:
             app.clientWidth = LOWORD(static_cast<DWORD>(lParam));
@@ -140,6 +146,22 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case UM_FONTCHANGED:
+            return 0;
+        case UM_BUFFERCORRUPT:
+            MessageBox(hwnd, "Object buffer is corrupt\nMust start from scratch.",
+                       "Quillmar - ERROR", MB_OK);
+            // Until the New command arrives with the file commands, the
+            // buffer is emptied the way New empties it.
+            EmptyObjectBuffer();
+            selection.selectedCount = 0;
+            InvalidateRect(app.hwndView, nullptr, TRUE);
+            return 0;
+        case UM_OPENCOMMANDLINE:
+            if (!app.commandLineFile.empty()) {
+                const std::string name = app.commandLineFile;
+                app.commandLineFile.clear();
+                OpenDrawingFile(name);
+            }
             return 0;
         default:
             return DefWindowProc(hwnd, msg, wParam, lParam);
