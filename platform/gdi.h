@@ -303,6 +303,9 @@ BOOL DeleteMetaFile(HMETAFILE metafile);
 // logical units the recording used, after its own mapping).
 std::string MetaFileToSvg(HMETAFILE metafile, int width, int height);
 
+// Writes a bitmap as a PNG file; FALSE when it cannot be written.
+BOOL SaveBitmapAsPng(HBITMAP bitmap, const char* path);
+
 // Rectangles.
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom);
 BOOL SetRectEmpty(RECT* r);

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -44,4 +46,17 @@ std::string ProgramDirectory() {
     }
     // The root folder keeps its '/'.
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+void EnsureDrawingSupport() {
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    static int argc = 1;
+    static char name[] = "quillmar";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
 }

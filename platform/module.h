@@ -14,3 +14,7 @@ DWORD GetModuleFileName(HINSTANCE instance, char* out, DWORD size);
 // The folder holding the executable, without a trailing '/'; empty when
 // unknown.
 std::string ProgramDirectory();
+
+// Tools that draw without windows still need the toolkit behind fonts and
+// images: makes one on the offscreen platform unless one exists.
+void EnsureDrawingSupport();

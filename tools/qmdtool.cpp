@@ -12,6 +12,7 @@
 #include "files/file_messages.h"
 #include "model/object_record.h"
 #include "platform/file.h"
+#include "tools/qmdtool_render.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int kDefaultDpi = 150;
 const char kHelp[] =
     "Usage: qmdtool [--dpi N] info FILE\n"
     "       qmdtool [--dpi N] upgrade IN OUT\n"
+    "       qmdtool [--dpi N] render FILE OUT.png|OUT.svg [--sheet N]\n"
     "       qmdtool --help\n"
     "\n"
     "Reads Quillmar drawings (.qmd) of all three generations.\n"
@@ -36,6 +38,10 @@ const char kHelp[] =
     "                  completely written, and keeps its permissions. Header\n"
     "                  format 2 holds no sheet size: such drawings get the\n"
     "                  start-up sheet of 7 by 10 inches.\n"
+    "  render FILE OUT draw one sheet (the first unless --sheet N) as the view\n"
+    "                  shows it at zoom 1, without selection marks, into a PNG\n"
+    "                  picture or an SVG document; one pixel is one device\n"
+    "                  unit at the --dpi resolution\n"
     "  --dpi N         the printer's vertical resolution in dots per inch, used\n"
     "                  to turn the text heights of the oldest text objects into\n"
     "                  point sizes, as the program does with its printer\n"
@@ -274,10 +280,20 @@ bool ParseDpi(const char* text, int* dpi) {
     return true;
 }
 
+int Render(const std::string& in, const std::string& out, int sheet, int dpi) {
+    DrawingHeader header;
+    std::vector<BYTE> records;
+    if (!Read(in, dpi, &header, &records)) {
+        return kExitFile;
+    }
+    return RenderSheet(header, records, sheet, dpi, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int dpi = kDefaultDpi;
+    int sheet = 1;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -299,6 +315,13 @@ int main(int argc, char** argv) {
                 return UsageError("--dpi takes a whole number from 1 to 32767, not '" +
                                   std::string(value) + "'");
             }
+            continue;
+        }
+        if (arg == "--sheet") {
+            if (i + 1 >= argc || !ParseDpi(argv[i + 1], &sheet)) {
+                return UsageError("--sheet takes a sheet number");
+            }
+            ++i;
             continue;
         }
         if (arg == "--") {
@@ -326,6 +349,12 @@ int main(int argc, char** argv) {
             return UsageError("upgrade takes an input and an output file");
         }
         return Upgrade(words[1], words[2], dpi);
+    }
+    if (words[0] == "render") {
+        if (words.size() != 3) {
+            return UsageError("render takes a drawing and an output file");
+        }
+        return Render(words[1], words[2], sheet, dpi);
     }
     return UsageError("unknown command '" + words[0] + "'");
 }

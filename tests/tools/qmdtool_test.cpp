@@ -243,4 +243,47 @@ TEST_F(Qmdtool, ErrorsGoToStderrWithTheFileName) {
     EXPECT_NE(help.out.find("default 150"), std::string::npos);
 }
 
+TEST_F(Qmdtool, RenderDrawsASheetAsPngOrSvg) {
+    const std::string png = Path("sheet.png");
+    const Result r = Run({"render", Data("every_kind.qmd"), png});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::string bytes = Slurp(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    // One pixel per device unit: the 8.5 by 11 inch sheet at 150 dpi.
+    const auto word = [&](std::size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) |
+               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+               static_cast<unsigned char>(bytes[at + 3]);
+    };
+    EXPECT_EQ(word(16), 1275);
+    EXPECT_EQ(word(20), 1650);
+
+    const std::string svg = Path("sheet.svg");
+    ASSERT_EQ(Run({"--dpi", "100", "render", Data("every_kind.qmd"), svg}).exit, 0);
+    const std::string text = Slurp(svg);
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    EXPECT_NE(text.find("width=\"850\""), std::string::npos) << text.substr(0, 300);
+}
+
+TEST_F(Qmdtool, RenderRefusesWhatItCannotDraw) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+    };
+    const std::vector<Case> cases = {
+        {{"render", Data("every_kind.qmd"), Path("x.bmp")}, 2},
+        {{"render", Data("every_kind.qmd"), Path("x.png"), "--sheet", "99"}, 2},
+        {{"render", Data("every_kind.qmd")}, 2},
+        {{"render", Data("bad_trailing.qmd"), Path("x.png")}, 1},
+        {{"render", Data("every_kind.qmd"), "/no/such/dir/x.png"}, 1},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.exit, c.exit) << c.args.back() << ": " << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
 }  // namespace
