@@ -24,6 +24,15 @@ LRESULT VIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             PaintView(hwnd);
             return 0;
+        case WM_TIMER:
+            if (wParam == kGridDotsTimer) {
+                GridDotsTimer(hwnd);
+                return 0;
+            }
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        case UM_GRIDDOTS:
+            StartGridDots(hwnd);
+            return 0;
         case WM_KEYDOWN:
             ScrollKeys(hwnd, static_cast<UINT>(wParam));
             return 0;
