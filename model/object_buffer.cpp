@@ -10,31 +10,10 @@ ObjectBufferState objects;
 
 namespace {
 
-// Holds a block locked for one operation and unlocks it on every way out.
-class Locked {
-  public:
-    explicit Locked(HGLOBAL h) : h_(h), p_(GlobalLock(h)), size_(p_ ? GlobalSize(h) : 0) {}
-    ~Locked() {
-        if (p_ != nullptr) {
-            GlobalUnlock(h_);
-        }
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-    BYTE* data() const { return p_; }
-    std::uint32_t size() const { return size_; }
-
-  private:
-    HGLOBAL h_;
-    BYTE* p_;
-    std::uint32_t size_;
-};
-
 HGLOBAL AllocateEmpty(std::uint32_t size, BYTE first) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
     if (h) {
-        Locked block(h);
+        LockedBlock block(h);
         if (block.size() > 0) {
             block.data()[0] = first;
         }
@@ -50,7 +29,7 @@ void FreeBlock(HGLOBAL& h) {
 }
 
 // A record, not the end byte, that lies wholly below ObjectRecordLimit.
-bool RecordFits(const Locked& block, std::uint32_t offset) {
+bool RecordFits(const LockedBlock& block, std::uint32_t offset) {
     if (block.data() == nullptr) {
         return false;
     }
@@ -96,7 +75,7 @@ void FreeObjectBlocks() {
 
 void EmptyObjectBuffer() {
     {
-        Locked block(objects.hObjects);
+        LockedBlock block(objects.hObjects);
         if (block.data() != nullptr && block.size() > 0) {
             block.data()[0] = OB_END;
         }
@@ -136,7 +115,7 @@ bool AppendRecord(const BYTE* record, std::uint32_t room) {
     if (!EnsureObjectRoom(std::max(room, length))) {
         return false;
     }
-    Locked block(objects.hObjects);
+    LockedBlock block(objects.hObjects);
     const std::uint32_t at = objects.objectBytesUsed;
     if (block.data() == nullptr || std::uint64_t{at} + length + 1 > block.size()) {
         return false;
@@ -157,7 +136,7 @@ void CopyRecord(BYTE* destination, const BYTE* source) {
 
 bool RemoveRecords(bool removeSelected) {
     {
-        Locked block(objects.hObjects);
+        LockedBlock block(objects.hObjects);
         if (block.data() != nullptr) {
             BYTE* p = block.data();
             std::uint32_t limit = ObjectRecordLimit(block.size());
@@ -188,7 +167,7 @@ bool RemoveRecords(bool removeSelected) {
 }
 
 std::uint32_t CountObjectBytes(HGLOBAL h) {
-    Locked block(h);
+    LockedBlock block(h);
     if (block.data() == nullptr || block.size() == 0) {
         return 0;
     }
@@ -232,8 +211,8 @@ std::uint32_t PreviousRecordOffset(const BYTE* block, std::uint32_t offset) {
 }
 
 void CopyToEditCopy(std::uint32_t offset) {
-    Locked buffer(objects.hObjects);
-    Locked copy(objects.hEditCopy);
+    LockedBlock buffer(objects.hObjects);
+    LockedBlock copy(objects.hEditCopy);
     if (!RecordFits(buffer, offset) || copy.data() == nullptr) {
         return;
     }
@@ -245,8 +224,8 @@ void CopyToEditCopy(std::uint32_t offset) {
 }
 
 void CopyFromEditCopy(std::uint32_t offset) {
-    Locked buffer(objects.hObjects);
-    Locked copy(objects.hEditCopy);
+    LockedBlock buffer(objects.hObjects);
+    LockedBlock copy(objects.hEditCopy);
     if (!RecordFits(buffer, offset) || copy.data() == nullptr || copy.size() < rec::kMinLength) {
         return;
     }

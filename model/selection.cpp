@@ -20,27 +20,6 @@ constexpr const char* kSheetGrownText =
     "Objects are outside of the sheet borders,\nNeed to increase the sheet size.";
 constexpr const char* kNoteCaption = "Quillmar - NOTE";
 
-// Holds a block locked for one operation and unlocks it on every way out.
-class Locked {
-  public:
-    explicit Locked(HGLOBAL h) : h_(h), p_(GlobalLock(h)), size_(p_ ? GlobalSize(h) : 0) {}
-    ~Locked() {
-        if (p_ != nullptr) {
-            GlobalUnlock(h_);
-        }
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-    BYTE* data() const { return p_; }
-    std::uint32_t size() const { return size_; }
-
-  private:
-    HGLOBAL h_;
-    BYTE* p_;
-    std::uint32_t size_;
-};
-
 // Inches times a scale in double precision, as RecomputeSheetUnits does:
 // in float, 109.2 inches at 300 units per inch would round up a unit.
 // Out-of-range and NaN values are clamped instead of converted undefined.
@@ -92,7 +71,7 @@ bool GrowToHalfInch(int edge, float scale, float* size, std::int16_t* units) {
 // objectBytesUsed.
 template <typename F>
 void ForEachRecord(F f) {
-    Locked block(objects.hObjects);
+    LockedBlock block(objects.hObjects);
     if (block.data() == nullptr) {
         return;
     }
@@ -215,8 +194,8 @@ bool BringToFront() {
     if (!temp.handle()) {
         return false;
     }
-    Locked tempBlock(temp.handle());
-    Locked block(objects.hObjects);
+    LockedBlock tempBlock(temp.handle());
+    LockedBlock block(objects.hObjects);
     if (block.data() == nullptr || tempBlock.data() == nullptr) {
         return true;
     }
@@ -251,8 +230,8 @@ bool SendToBack() {
     if (!temp.handle()) {
         return false;
     }
-    Locked tempBlock(temp.handle());
-    Locked block(objects.hObjects);
+    LockedBlock tempBlock(temp.handle());
+    LockedBlock block(objects.hObjects);
     if (block.data() == nullptr || tempBlock.data() == nullptr) {
         return true;
     }

@@ -47,6 +47,28 @@ HGLOBAL GlobalFree(HGLOBAL h);
 // never need compacting, so minFree changes nothing.
 DWORD GlobalCompact(DWORD minFree);
 
+// Holds a block locked for one operation and unlocks it on every way out;
+// data() is null for a handle that names no block.
+class LockedBlock {
+  public:
+    explicit LockedBlock(HGLOBAL h) : h_(h), p_(GlobalLock(h)), size_(p_ ? GlobalSize(h) : 0) {}
+    ~LockedBlock() {
+        if (p_ != nullptr) {
+            GlobalUnlock(h_);
+        }
+    }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+
+    BYTE* data() const { return p_; }
+    DWORD size() const { return size_; }
+
+  private:
+    HGLOBAL h_;
+    BYTE* p_;
+    DWORD size_;
+};
+
 namespace platform::test {
 
 // The next count calls of GlobalAlloc and GlobalReAlloc fail.
