@@ -3,10 +3,12 @@
 #include "platform/harness.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <deque>
 
+#include "platform/internal/gdi_internal.h"
 #include "platform/internal/window_internal.h"
 #include "platform/menu.h"
 #include "platform/window.h"
@@ -292,6 +294,62 @@ Image WindowImage(HWND hwnd) {
         out.pixels.insert(out.pixels.end(), line, line + out.width);
     }
     return out;
+}
+
+namespace {
+
+harness::Image ImageOf(const QImage& image) {
+    harness::Image out;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    out.width = argb.width();
+    out.height = argb.height();
+    out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < out.width; ++x) {
+            out.pixels.push_back(line[x] | 0xFF000000u);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Image SurfaceImage(HDC hdc) {
+    platform::detail::DcState* dc = platform::detail::FindDc(hdc);
+    if (dc == nullptr) {
+        return {};
+    }
+    if (dc->kind == platform::detail::DcKind::Window) {
+        return WindowImage(dc->hwnd);
+    }
+    const QImage* image = platform::detail::SurfaceImage(*dc);
+    return image != nullptr ? ImageOf(*image) : Image{};
+}
+
+bool ReadPng(const std::string& path, Image* out) {
+    QImage image;
+    if (out == nullptr || !image.load(QString::fromStdString(path), "PNG")) {
+        return false;
+    }
+    *out = ImageOf(image);
+    return true;
+}
+
+bool WritePng(const Image& image, const std::string& path) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        return false;
+    }
+    QImage q(image.width, image.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(q.scanLine(y));
+        for (int x = 0; x < image.width; ++x) {
+            line[x] = image.at(x, y) | 0xFF000000u;
+        }
+    }
+    return q.save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace harness

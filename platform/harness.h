@@ -79,4 +79,13 @@ struct Image {
 };
 Image WindowImage(HWND hwnd);
 
+// Pixels of the image a surface draws into (a memory surface's selected
+// bitmap, a window's client area); empty for metafile and information
+// surfaces.
+Image SurfaceImage(HDC hdc);
+// PNG files as images, opaque; false when the file cannot be read or
+// written.
+bool ReadPng(const std::string& path, Image* out);
+bool WritePng(const Image& image, const std::string& path);
+
 }  // namespace harness

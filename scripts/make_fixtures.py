@@ -122,6 +122,46 @@ EVERY_KIND_SETTINGS = dict(show_grids=0, snap_on=1, show_grid_lines=0, grid=(0.2
                            grid_lines=(2.0, 1.5), snap=(0.0625, 0.125), sheet=(8.5, 11.0),
                            use_printer_page_size=1, sheet_count=3)
 
+# A drawing to look at: every kind, a few rotated, on one sheet, with no
+# grids and nothing selected, so the view and a rendering agree pixel for pixel.
+SHOWCASE_SETTINGS = dict(show_grids=0, snap_on=0, show_grid_lines=0, grid=(0.125, 0.125),
+                         grid_lines=(1.0, 1.0), snap=(0.125, 0.125), sheet=(7.0, 5.5),
+                         use_printer_page_size=0, sheet_count=1)
+
+
+def showcase_records():
+    return [
+        record(15, (0.25, 0.25, 6.75, 5.25), brush=5, pen_width=2),
+        record(13, (0.5, 0.4, 6.5, 1.0),
+               text_tail("Tms Rmn", 192, b"Quillmar drawing", bold=1, justify=(0, 1, 0))),
+        record(13, (0.5, 1.0, 6.5, 1.3),
+               text_tail("Helv", 96, b"every kind, at 0 and 30 degrees", italic=1,
+                         justify=(0, 1, 0))),
+        record(14, (0.5, 1.5, 1.5, 2.25), pen_width=3),
+        record(14, (0.5, 2.25, 1.5, 1.5), pen_style=2),
+        record(15, (1.75, 1.5, 2.75, 2.25), brush=1),
+        record(16, (3.0, 1.5, 4.0, 2.25), rrect_tail(0.2, 0.2), brush=2, pen_style=1),
+        record(17, (4.25, 1.5, 5.25, 2.25), brush=3),
+        record(18, (5.5, 1.5, 6.5, 2.25), arc_tail((6.5, 1.875), (6.0, 1.5), 0.0, 0.5),
+               pen_width=2),
+        record(19, (0.5, 2.75, 1.5, 3.5), arc_tail((1.5, 3.125), (1.0, 2.75), 0.0, 0.5),
+               brush=1),
+        record(20, (1.75, 2.75, 2.75, 3.5), arc_tail((2.25, 2.75), (2.25, 3.5), 0.5, -0.5),
+               brush=4, bk_mode=2, pen_style=3),
+        record(21, (3.0, 2.75, 3.5, 3.0), bitmap_tail(16, 8, bytes(
+            [0x0F, 0xF0, 0x30, 0x0C, 0x40, 0x02, 0x80, 0x01,
+             0x80, 0x01, 0x40, 0x02, 0x30, 0x0C, 0x0F, 0xF0]))),
+        record(15, (3.9, 2.8, 4.9, 3.45), angle=30, brush=3),
+        record(17, (5.3, 2.8, 6.3, 3.45), angle=30, brush=2),
+        record(16, (0.6, 3.9, 1.6, 4.6), rrect_tail(0.2, 0.2), angle=30, brush=1),
+        record(19, (2.0, 3.9, 3.0, 4.6), arc_tail((3.0, 4.25), (2.5, 3.9), 0.0, 0.5),
+               angle=30, brush=3),
+        record(13, (3.5, 4.0, 6.5, 4.4),
+               text_tail("Courier", 120, b"Opaque text", underline=1), bk_mode=2),
+        record(14, (3.5, 4.75, 6.5, 4.75), pen_style=4, bk_mode=2),
+    ]
+
+
 OLD_SETTINGS = dict(show_grids=1, snap_on=0, show_grid_lines=1, grid=(0.25, 0.25),
                     grid_lines=(0.5, 0.5), snap=(0.125, 0.125), sheet=(8.5, 11.0),
                     use_printer_page_size=1, sheet_count=5)
@@ -158,6 +198,7 @@ def main():
 
     write("empty.qmd", current_file([]))
     write("every_kind.qmd", current_file(every_kind_records(), EVERY_KIND_SETTINGS))
+    write("showcase.qmd", current_file(showcase_records(), SHOWCASE_SETTINGS))
     write("v10_old_kinds.qmd", SIG_V10 + header(2, OLD_SETTINGS) + b"".join(old_kind_records()))
     write("v10_format1.qmd", SIG_V10 + header(1, OLD_SETTINGS) +
           old_record(3, (1.0, 1.0, 2.0, 2.0), brush=2) +

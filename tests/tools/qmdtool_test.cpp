@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/tool_path.h"
+
 namespace {
+
+using tooltest::ShellQuoted;
+using tooltest::ToolPath;
 
 namespace fs = std::filesystem;
 
@@ -24,29 +29,11 @@ std::string Data(const std::string& name) {
     return std::string(QUILLMAR_TEST_DATA) + "/qmd/" + name;
 }
 
-// The build puts the tool in tools/ beside tests/.
-std::string ToolPath() {
-#ifdef QMDTOOL_PATH
-    return QMDTOOL_PATH;
-#else
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "qmdtool")
-        .string();
-#endif
-}
-
 struct Result {
     int exit = -1;
     std::string out;
     std::string err;
 };
-
-std::string ShellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
 
 class Qmdtool : public ::testing::Test {
   protected:

@@ -15,26 +15,11 @@
 #include "platform/harness.h"
 #include "platform/window.h"
 #include "shell/app.h"
+#include "tests/view/view_fixture.h"
 #include "view/view_transform.h"
 #include "view/view_window.h"
 
 namespace {
-
-LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-            return SendMessage(app.hwndView, msg, wParam, lParam);
-        default:
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-}
 
 int Width(const RECT& r) {
     return r.right - r.left;
@@ -61,28 +46,10 @@ class ViewGeometryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         harness::Start();
-        view = ViewTransform{};
-        settings = DocumentSettings{};
-        metrics = DeviceMetrics{};
+        viewtest::ResetViewState();
         SetResolution(150);
-        app = AppWindows{};
 
-        WNDCLASS frame;
-        frame.lpfnWndProc = FrameProc;
-        frame.lpszClassName = "ViewTestFrame";
-        RegisterClass(&frame);
-        WNDCLASS viewClass;
-        viewClass.style = CS_HREDRAW | CS_VREDRAW;
-        viewClass.lpfnWndProc = VIEWWNDPROC;
-        viewClass.hbrBackground = GetStockObject(WHITE_BRUSH);
-        viewClass.lpszClassName = "Quillmar20_View";
-        RegisterClass(&viewClass);
-
-        app.hwndMain = CreateWindow("ViewTestFrame", "Quillmar", WS_OVERLAPPEDWINDOW, 0, 0, 1000,
-                                    800, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(app.hwndMain, SW_SHOW);
-        CreateWindow("Quillmar20_View", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0,
-                     app.hwndMain, nullptr, nullptr, nullptr);
+        viewtest::CreateFrameAndView(WS_CHILD | WS_VISIBLE | WS_BORDER);
         harness::RunUntilIdle();
         harness::ClearMessageBoxes();
     }

@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "shell/app.h"
 #include "tests/render/render_fixture.h"
+#include "tests/view/view_fixture.h"
 #include "view/view_paint.h"
 #include "view/view_transform.h"
 #include "view/view_window.h"
@@ -23,23 +24,7 @@ namespace {
 
 using rendertest::Record;
 
-int corruptReports = 0;
-
-LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case UM_BUFFERCORRUPT:
-            ++corruptReports;
-            return 0;
-        default:
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-    }
-}
+using viewtest::corruptReports;
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
@@ -48,37 +33,15 @@ class ViewPaintTest : public ::testing::Test {
   protected:
     void SetUp() override {
         harness::Start();
-        view = ViewTransform{};
-        settings = DocumentSettings{};
-        metrics = DeviceMetrics{};
-        current = CurrentAttributes{};
-        gridDots = GridDotJob{};
-        app = AppWindows{};
-        corruptReports = 0;
+        viewtest::ResetViewState();
         metrics.logPixelsX = metrics.logPixelsY = 150;
         metrics.xScale = metrics.yScale = 150.0f;
         metrics.maxSheetWidth = 32760.0f / metrics.xScale;
         metrics.maxSheetHeight = 32760.0f / metrics.yScale;
         ASSERT_TRUE(AllocateObjectBlocks());
 
-        WNDCLASS frame;
-        frame.lpfnWndProc = FrameProc;
-        frame.lpszClassName = "PaintTestFrame";
-        RegisterClass(&frame);
-        WNDCLASS viewClass;
-        viewClass.style = CS_HREDRAW | CS_VREDRAW;
-        viewClass.lpfnWndProc = VIEWWNDPROC;
-        viewClass.hbrBackground = GetStockObject(WHITE_BRUSH);
-        viewClass.lpszClassName = "Quillmar20_View";
-        RegisterClass(&viewClass);
-        app.hwndMain = CreateWindow("PaintTestFrame", "Quillmar", WS_OVERLAPPEDWINDOW, 0, 0, 1000,
-                                    800, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(app.hwndMain, SW_SHOW);
-        CreateWindow("Quillmar20_View", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, app.hwndMain,
-                     nullptr, nullptr, nullptr);
-        view.viewAreaWidth = 600;
-        view.viewAreaHeight = 400;
-        LayoutView(app.hwndView);
+        viewtest::CreateFrameAndView();
+        viewtest::LayOutViewArea(600, 400);
         harness::RunUntilIdle();
         // Scroll origin 1: device unit u lies on pixel u - 1 at zoom 1.
         ASSERT_EQ(view.scrollX, 1);
