@@ -55,10 +55,7 @@ class View {
     static void Repaint() {
         InvalidateRect(app.hwndView, nullptr, TRUE);
         harness::RunUntilIdle();
-        // One tick of timer 2 draws every row while nothing waits.
-        for (int tick = 0; tick < 20 && gridDots.gridDotsPending != 0; ++tick) {
-            harness::Advance(kGridDotsInterval);
-        }
+        viewtest::FinishGridDots();
     }
 
   private:

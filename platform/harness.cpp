@@ -277,25 +277,6 @@ int Beeps() {
     return H().beeps;
 }
 
-Image WindowImage(HWND hwnd) {
-    Image out;
-    QImage* img = platform::detail::BackingImage(hwnd);
-    WindowRec* w = FindWindowRec(hwnd);
-    if (img == nullptr || w == nullptr) {
-        return out;
-    }
-    const QImage argb =
-        img->convertToFormat(QImage::Format_ARGB32).copy(0, 0, w->clientWidth, w->clientHeight);
-    out.width = argb.width();
-    out.height = argb.height();
-    out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        out.pixels.insert(out.pixels.end(), line, line + out.width);
-    }
-    return out;
-}
-
 namespace {
 
 harness::Image ImageOf(const QImage& image) {
@@ -314,6 +295,15 @@ harness::Image ImageOf(const QImage& image) {
 }
 
 }  // namespace
+
+Image WindowImage(HWND hwnd) {
+    QImage* img = platform::detail::BackingImage(hwnd);
+    WindowRec* w = FindWindowRec(hwnd);
+    if (img == nullptr || w == nullptr) {
+        return Image{};
+    }
+    return ImageOf(img->copy(0, 0, w->clientWidth, w->clientHeight));
+}
 
 Image SurfaceImage(HDC hdc) {
     platform::detail::DcState* dc = platform::detail::FindDc(hdc);
@@ -350,6 +340,19 @@ bool WritePng(const Image& image, const std::string& path) {
         }
     }
     return q.save(QString::fromStdString(path), "PNG");
+}
+
+Difference CompareImages(const Image& a, const Image& b, int width, int height) {
+    Difference d;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (((a.at(x, y) ^ b.at(x, y)) & 0xFFFFFFu) != 0 && d.count++ == 0) {
+                d.firstX = x;
+                d.firstY = y;
+            }
+        }
+    }
+    return d;
 }
 
 }  // namespace harness

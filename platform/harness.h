@@ -88,4 +88,14 @@ Image SurfaceImage(HDC hdc);
 bool ReadPng(const std::string& path, Image* out);
 bool WritePng(const Image& image, const std::string& path);
 
+// Pixels whose colour (alpha aside) differs between the top-left width by
+// height pixels of two images, which must both hold them, and the first
+// of them in row order (-1, -1 when none).
+struct Difference {
+    long count = 0;
+    int firstX = -1;
+    int firstY = -1;
+};
+Difference CompareImages(const Image& a, const Image& b, int width, int height);
+
 }  // namespace harness

@@ -455,19 +455,10 @@ TEST_P(SceneTest, MatchesReference) {
         FAIL() << s.name << ": the reference is " << expected.width << " by " << expected.height
                << ", the scene " << width << " by " << height << "; actual image in " << actualPath;
     }
-    long differing = 0;
-    int firstX = -1;
-    int firstY = -1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (((actual.at(x, y) ^ expected.at(x, y)) & 0xFFFFFFu) != 0) {
-                if (differing++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-    }
+    const harness::Difference d = harness::CompareImages(actual, expected, width, height);
+    const long differing = d.count;
+    const int firstX = d.firstX;
+    const int firstY = d.firstY;
     if (differing != 0) {
         ASSERT_TRUE(harness::WritePng(actual, actualPath.string())) << actualPath;
         const std::size_t cell =

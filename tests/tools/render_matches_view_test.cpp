@@ -79,24 +79,10 @@ TEST_F(RenderMatchesView, ToolPictureEqualsTheViewAtZoomOne) {
     const int h = std::min(shown.height, drawn.height);
     ASSERT_GE(w, drawn.width - 8);
     ASSERT_GE(h, drawn.height - 8);
-    int differing = 0;
-    int firstX = -1;
-    int firstY = -1;
-    int black = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t a = shown.at(x, y) & 0xFFFFFFu;
-            const std::uint32_t b = drawn.at(x, y) & 0xFFFFFFu;
-            black += a == 0 ? 1 : 0;
-            if (a != b) {
-                if (differing++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY << " of " << w << "x" << h;
+    const harness::Difference d = harness::CompareImages(shown, drawn, w, h);
+    EXPECT_EQ(d.count, 0) << "first at " << d.firstX << "," << d.firstY << " of " << w << "x" << h;
+    const long black = std::count_if(shown.pixels.begin(), shown.pixels.end(),
+                                     [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0; });
     EXPECT_GT(black, 1000) << "the drawing is on view";
 }
 

@@ -54,12 +54,7 @@ class FullDrawingPaintTest : public ::testing::Test {
     }
 
     // Ticks timer 2 until the job has drawn its last row.
-    static void FinishGridDots() {
-        for (int tick = 0; tick < 20 && gridDots.gridDotsPending != 0; ++tick) {
-            harness::Advance(kGridDotsInterval);
-        }
-        ASSERT_EQ(gridDots.gridDotsPending, 0);
-    }
+    static void FinishGridDots() { ASSERT_TRUE(viewtest::FinishGridDots()); }
 
     // The whole view, as a zoom command leaves it, and then its dots.
     static harness::Image PaintAll() {
@@ -77,28 +72,6 @@ class FullDrawingPaintTest : public ::testing::Test {
 
     fulldrawing::Drawing drawing_;
 };
-
-// Where two images differ, for the failure message.
-struct Difference {
-    int count = 0;
-    int firstX = -1;
-    int firstY = -1;
-};
-
-Difference Compare(const harness::Image& a, const harness::Image& b) {
-    Difference d;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            if (a.at(x, y) != b.at(x, y)) {
-                if (d.count++ == 0) {
-                    d.firstX = x;
-                    d.firstY = y;
-                }
-            }
-        }
-    }
-    return d;
-}
 
 // What the other cases rely on: the buffer at its limit, sound, with
 // every kind, turned shapes and records of another sheet.
@@ -228,7 +201,10 @@ TEST_F(FullDrawingPaintTest, RepaintingAPartGivesTheFullPaintsPixels) {
         InvalidateRect(app.hwndView, &part, TRUE);
         EXPECT_LT(harness::RunUntilIdle(kMaxMessages), kMaxMessages);
         FinishGridDots();
-        const Difference d = Compare(full, harness::WindowImage(app.hwndView));
+        const harness::Image now = harness::WindowImage(app.hwndView);
+        ASSERT_EQ(now.width, full.width);
+        ASSERT_EQ(now.height, full.height);
+        const harness::Difference d = harness::CompareImages(full, now, full.width, full.height);
         EXPECT_EQ(d.count, 0) << "first at " << d.firstX << "," << d.firstY;
     };
 

@@ -73,4 +73,13 @@ inline void LayOutViewArea(int width, int height) {
     LayoutView(app.hwndView);
 }
 
+// Ticks timer 2 until the grid-dot job has drawn its last row (one tick
+// draws every row while nothing waits); false if it never ends.
+inline bool FinishGridDots() {
+    for (int tick = 0; tick < 20 && gridDots.gridDotsPending != 0; ++tick) {
+        harness::Advance(kGridDotsInterval);
+    }
+    return gridDots.gridDotsPending == 0;
+}
+
 }  // namespace viewtest
