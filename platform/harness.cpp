@@ -229,20 +229,15 @@ void Key(unsigned virtualKey, bool shift, bool ctrl, bool alt, HWND hwnd) {
     if (widget == nullptr) {
         return;
     }
-    const int key = platform::detail::QtKeyOf(virtualKey);
-    QString text;
-    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) {
-        const QChar c(static_cast<char16_t>(virtualKey));
-        text = shift ? QString(c) : QString(c).toLower();
-    } else if (virtualKey == VK_SPACE) {
-        text = QStringLiteral(" ");
-    } else if (virtualKey == VK_RETURN) {
-        text = QStringLiteral("\r");
-    }
+    const int key = platform::detail::ShiftedQtKeyOf(virtualKey, shift);
+    QString text = platform::detail::KeyTextOf(virtualKey, shift);
     if (ctrl || alt) {
         text.clear();
     }
-    const auto mods = Mods(shift, ctrl, alt);
+    auto mods = Mods(shift, ctrl, alt);
+    if (platform::detail::IsKeypadKey(virtualKey)) {
+        mods |= Qt::KeypadModifier;
+    }
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);

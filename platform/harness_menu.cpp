@@ -1,7 +1,11 @@
 // The test harness for menus.
 #include "platform/harness_menu.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "platform/internal/menu_internal.h"
+#include "platform/internal/window_internal.h"
 
 namespace harness {
 
@@ -24,6 +28,29 @@ void OpenMenuPopup(HWND frame, int position) {
 
 bool ChooseMenuItem(HWND frame, UINT id) {
     return platform::detail::ClickBarItem(frame, id);
+}
+
+void ClickMenuBarTitle(HWND frame, int position) {
+    const platform::detail::WindowRec* w = platform::detail::FindWindowRec(frame);
+    const std::vector<QtMenuItem> items = QtMenuBarItems(frame);
+    if (w == nullptr || w->menuBar.isNull() || position < 0 ||
+        static_cast<std::size_t>(position) >= items.size()) {
+        return;
+    }
+    const QtMenuItem& item = items[static_cast<std::size_t>(position)];
+    QWidget* bar = w->menuBar.data();
+    const QPointF local(item.x + item.width / 2, item.y + item.height / 2);
+    const QPointF global = bar->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+}
+
+bool PopupMenuOpen() {
+    return QApplication::activePopupWidget() != nullptr;
 }
 
 std::vector<QtMenuItem> QtMenuItems(HWND frame, int position) {

@@ -18,6 +18,12 @@ void OpenMenuPopup(HWND frame, int position);
 // it. True, and WM_COMMAND posted, only when the item is shown and enabled.
 bool ChooseMenuItem(HWND frame, UINT id);
 
+// A real click of the mouse on the title at a bar position, delivered as
+// Qt delivers it (so the capture and a disabled window apply).
+void ClickMenuBarTitle(HWND frame, int position);
+// True while any popup menu is open on the Qt side.
+bool PopupMenuOpen();
+
 // An item as the Qt side shows it. Popups with column breaks or pictures
 // are drawn by our own grid, whose cells are reported the same way.
 struct QtMenuItem {

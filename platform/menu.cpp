@@ -175,7 +175,22 @@ bool IsGrey(UINT flags) {
     return (flags & (MF_GRAYED | MF_DISABLED)) != 0;
 }
 
+// While TrackPopupMenu runs, a choice waits until the menu has closed.
+struct Tracking {
+    bool active = false;
+    UINT choice = 0;
+};
+
+Tracking& Track() {
+    static Tracking t;
+    return t;
+}
+
 void PostCommand(HWND owner, UINT id) {
+    if (Track().active) {
+        Track().choice = id;
+        return;
+    }
     PostMessage(owner, WM_COMMAND, id, 0);
 }
 
@@ -395,6 +410,17 @@ class PopupMenu : public QMenu {
 
     void Prepare() {
         QPointer<PopupMenu> self(this);
+        if (InPassivePump()) {
+            // Opened during a peek that removes nothing: the owner hears of
+            // it from the loop, and the items follow.
+            DeferToLoop(owner_, [self] {
+                if (!self.isNull()) {
+                    self->Prepare();
+                }
+            });
+            Rebuild();
+            return;
+        }
         if (sendInit_) {
             SendMessage(owner_, WM_INITMENUPOPUP, menu_.value,
                         MAKELPARAM(static_cast<WORD>(position_), 0));
@@ -1047,21 +1073,42 @@ BOOL DrawMenuBar(HWND hwnd) {
     return TRUE;
 }
 
+namespace {
+
+// The choice of a tracked popup reaches its owner as WM_COMMAND once the
+// menu is closed, if the item is there and not greyed.
+void DeliverPopupChoice(HMENU menu, HWND owner, UINT choice) {
+    const Item* item = choice ? ItemAt(FindCommand(menu, choice, 0)) : nullptr;
+    if (item != nullptr && !IsGrey(item->flags)) {
+        PostMessage(owner, WM_COMMAND, choice, 0);
+    }
+}
+
+}  // namespace
+
 BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND owner, const RECT*) {
-    if (FindMenu(menu) == nullptr) {
+    if (FindMenu(menu) == nullptr || Track().active) {
         return FALSE;
     }
     SendMessage(owner, WM_INITMENUPOPUP, menu.value, MAKELPARAM(0, 0));
     if (TestMode()) {
-        const UINT choice = ScriptedPopupChoice(menu);
-        const Item* item = choice ? ItemAt(FindCommand(menu, choice, 0)) : nullptr;
-        if (item != nullptr && !IsGrey(item->flags)) {
-            PostCommand(owner, choice);
-        }
+        DeliverPopupChoice(menu, owner, ScriptedPopupChoice(menu));
         return TRUE;
     }
-    PopupMenu popup(owner, menu, 0, false, nullptr);
-    popup.Rebuild();
-    popup.exec(QPoint(x, y));
+    // Our loop runs while the menu is open, so posted messages, painting
+    // and timers go on.
+    QPointer<PopupMenu> popup = new PopupMenu(owner, menu, 0, false, nullptr);
+    popup->setAttribute(Qt::WA_DeleteOnClose, false);
+    popup->Rebuild();
+    Track() = {true, 0};
+    popup->popup(QPoint(x, y));
+    RunModalLoop([&popup] { return popup.isNull() || !popup->isVisible(); });
+    const UINT choice = Track().choice;
+    Track() = {};
+    if (!popup.isNull()) {
+        popup->hide();
+        popup->deleteLater();
+    }
+    DeliverPopupChoice(menu, owner, choice);
     return TRUE;
 }

@@ -114,6 +114,36 @@ inline constexpr UINT VK_F10 = 0x79;
 inline constexpr UINT VK_F11 = 0x7A;
 inline constexpr UINT VK_F12 = 0x7B;
 // Letters and digits are their upper-case character codes ('A', '0').
+inline constexpr UINT VK_CANCEL = 0x03;
+inline constexpr UINT VK_CLEAR = 0x0C;
+inline constexpr UINT VK_PAUSE = 0x13;
+inline constexpr UINT VK_CAPITAL = 0x14;
+inline constexpr UINT VK_SELECT = 0x29;
+inline constexpr UINT VK_PRINT = 0x2A;
+inline constexpr UINT VK_SNAPSHOT = 0x2C;
+inline constexpr UINT VK_HELP = 0x2F;
+inline constexpr UINT VK_NUMPAD0 = 0x60;  // to VK_NUMPAD9 = 0x69
+inline constexpr UINT VK_MULTIPLY = 0x6A;
+inline constexpr UINT VK_ADD = 0x6B;
+inline constexpr UINT VK_SEPARATOR = 0x6C;
+inline constexpr UINT VK_SUBTRACT = 0x6D;
+inline constexpr UINT VK_DECIMAL = 0x6E;
+inline constexpr UINT VK_DIVIDE = 0x6F;
+inline constexpr UINT VK_NUMLOCK = 0x90;
+inline constexpr UINT VK_SCROLL = 0x91;
+// The punctuation keys of a US keyboard, by their unshifted character.
+inline constexpr UINT VK_OEM_1 = 0xBA;  // ;
+inline constexpr UINT VK_OEM_PLUS = 0xBB;
+inline constexpr UINT VK_OEM_COMMA = 0xBC;
+inline constexpr UINT VK_OEM_MINUS = 0xBD;
+inline constexpr UINT VK_OEM_PERIOD = 0xBE;
+inline constexpr UINT VK_OEM_2 = 0xBF;    // /
+inline constexpr UINT VK_OEM_3 = 0xC0;    // `
+inline constexpr UINT VK_OEM_4 = 0xDB;    // [
+inline constexpr UINT VK_OEM_5 = 0xDC;    // backslash
+inline constexpr UINT VK_OEM_6 = 0xDD;    // ]
+inline constexpr UINT VK_OEM_7 = 0xDE;    // '
+inline constexpr UINT VK_OEM_102 = 0xE2;  // the extra key beside left Shift
 
 // Notification codes, in the high word of a WM_COMMAND's lParam; the low
 // word holds the low 16 bits of the control's handle.

@@ -41,9 +41,17 @@ struct ClassInfo {
     NativeFactory factory;  // built-in controls only
 };
 
+// The keyboard as it was when an input message was made; GetKeyState
+// reports it once the message has been taken from the queue.
+struct KeyState {
+    Qt::KeyboardModifiers modifiers;
+    std::set<UINT> down;
+};
+
 struct QueuedMessage {
     MSG msg;
     bool input = false;
+    KeyState keys;  // input only
 };
 
 struct Timer {
@@ -76,11 +84,21 @@ struct State {
     DWORD manualNow = 0;
     DWORD realOffset = 0;  // keeps time running on when the manual clock ends
     QElapsedTimer clock;
-    Qt::KeyboardModifiers modifiers;
+    KeyState liveKeys;     // as the newest Qt event left it
+    KeyState messageKeys;  // as the last input message taken left it
     Qt::MouseButtons buttons;
-    std::set<UINT> keysDown;
     bool testMode = false;
-    bool focusHooked = false;
+    bool appHooked = false;
+    // Inside a peek that removes nothing: whatever Qt's events would send to
+    // a window procedure waits in the queue instead.
+    int passivePump = 0;
+    std::map<WPARAM, std::function<void()>> deferred;
+    WPARAM nextDeferred = 1;
+    // A press went to the capture window: the rest of that button's events
+    // belong to it too, or to nobody once the capture is gone.
+    bool pressTakenByCapture = false;
+    QMargins assumedMargins;  // frame decoration before the window system tells
+    QMargins knownMargins;    // the decoration the window system gave last
 };
 
 State& S() {
@@ -142,6 +160,39 @@ void ResizeBacking(WindowRec& w) {
     w.backing = img;
 }
 
+// The decoration the window system puts around a shown top-level window;
+// null until it says.
+QMargins MeasuredMargins(const WindowRec& w) {
+    if (w.top.isNull() || !w.top->isVisible()) {
+        return {};
+    }
+    const QRect f = w.top->frameGeometry();
+    const QRect g = w.top->geometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// The decoration to allow for: the window's own, else the one seen last on
+// any window (the window system decorates them all alike), else assumed.
+QMargins ExpectedMargins(const WindowRec& w) {
+    const QMargins m = MeasuredMargins(w);
+    if (!m.isNull()) {
+        return m;
+    }
+    return S().knownMargins.isNull() ? S().assumedMargins : S().knownMargins;
+}
+
+// The Qt window inside an outer rectangle.
+QRect InnerOf(const RECT& outer, const QMargins& m) {
+    return QRect(outer.left + m.left(), outer.top + m.top(),
+                 std::max(outer.right - outer.left - m.left() - m.right(), 0),
+                 std::max(outer.bottom - outer.top - m.top() - m.bottom(), 0));
+}
+
+RECT OuterOf(const QRect& inner, const QMargins& m) {
+    return {inner.x() - m.left(), inner.y() - m.top(), inner.x() + inner.width() + m.right(),
+            inner.y() + inner.height() + m.bottom()};
+}
+
 }  // namespace
 
 // The widget behind each of our windows: shows the backing image and turns
@@ -159,10 +210,7 @@ class ClientWidget : public QWidget {
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDOWN); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONUP); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override {
-        // No class asks for double clicks: they arrive as a second press.
-        Mouse(e, WM_LBUTTONDOWN);
-    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, WM_LBUTTONDOWN); }
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
     void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
@@ -181,11 +229,9 @@ class TopWidget : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent*) override;
-    void closeEvent(QCloseEvent* e) override {
-        // The window procedure decides; DefWindowProc destroys the window.
-        e->ignore();
-        SendMessage(hwnd_, WM_CLOSE, 0, 0);
-    }
+    void moveEvent(QMoveEvent*) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     HWND hwnd_;
@@ -264,16 +310,24 @@ bool VisibleChain(const WindowRec* w) {
     return false;
 }
 
-void HookFocus();
+void HookApplication();
 
 // Takes the next message for the filter, without blocking. Paint and timer
 // messages are made up when nothing is queued.
 bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     State& s = S();
-    for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if (MatchesFilter(it->msg, filter, first, last)) {
+    // Posted messages go before input that was already waiting: a handler
+    // that posts expects its message to arrive before the next input.
+    for (const bool input : {false, true}) {
+        for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+            if (it->input != input || !MatchesFilter(it->msg, filter, first, last)) {
+                continue;
+            }
             *out = it->msg;
             if (remove) {
+                if (input) {
+                    s.messageKeys = std::move(it->keys);
+                }
                 s.queue.erase(it);
             }
             return true;
@@ -335,10 +389,50 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return false;
 }
 
+// Once the window system has decorated a window, the Qt window shrinks so
+// that the whole keeps the size the program gave.
+void UpdateFrameMargins() {
+    State& s = S();
+    std::vector<HWND> changed;
+    for (auto& [id, w] : s.windows) {
+        if (!IsTopLevel(*w) || w->destroying) {
+            continue;
+        }
+        const QMargins m = MeasuredMargins(*w);
+        if (!m.isNull() && m != w->margins) {
+            changed.push_back(w->handle);
+        }
+    }
+    for (HWND h : changed) {
+        WindowRec* w = FindWindowRec(h);
+        if (w == nullptr || w->top.isNull()) {
+            continue;
+        }
+        const RECT outer = w->rect;
+        w->margins = MeasuredMargins(*w);
+        s.knownMargins = w->margins;
+        if (w->top->isMaximized() || w->top->isFullScreen()) {
+            w->rect = OuterOf(w->top->geometry(), w->margins);
+            continue;
+        }
+        w->top->setGeometry(InnerOf(outer, w->margins));
+        w->rect = outer;
+    }
+}
+
 void PumpQt() {
-    HookFocus();
+    HookApplication();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UpdateFrameMargins();
+}
+
+// Pumps Qt for a peek that removes nothing.
+void PumpQtPassively() {
+    State& s = S();
+    ++s.passivePump;
+    PumpQt();
+    --s.passivePump;
 }
 
 // Blocks until Qt has input for us or the next timer is due.
@@ -367,7 +461,13 @@ void WaitForInput() {
 }
 
 void RemoveQueuedFor(HWND hwnd) {
-    auto& q = S().queue;
+    State& s = S();
+    auto& q = s.queue;
+    for (const QueuedMessage& m : q) {
+        if (m.msg.hwnd == hwnd && m.msg.message == kDeferredCall) {
+            s.deferred.erase(m.msg.wParam);
+        }
+    }
     q.erase(std::remove_if(q.begin(), q.end(),
                            [hwnd](const QueuedMessage& m) { return m.msg.hwnd == hwnd; }),
             q.end());
@@ -375,18 +475,176 @@ void RemoveQueuedFor(HWND hwnd) {
 
 // Focus changes made by Qt itself (a click into an edit, Tab in a dialog)
 // become ours too.
-void HookFocus() {
-    State& s = S();
-    if (s.focusHooked || qApp == nullptr) {
+// The top-level window of ours whose Qt window holds widget, or null (a
+// popup menu, a message box, a widget of nobody's).
+HWND OurTopLevelHolding(const QWidget* widget) {
+    const QWidget* win = widget ? widget->window() : nullptr;
+    if (win == nullptr) {
+        return nullptr;
+    }
+    for (auto& [id, rec] : S().windows) {
+        if (rec->top.data() == win) {
+            return rec->handle;
+        }
+    }
+    return nullptr;
+}
+
+void ActivateTopLevel(HWND top);
+
+void ActivateOwner(HWND owner) {
+    WindowRec* o = FindWindowRec(owner);
+    if (o == nullptr || !o->visible || o->destroying) {
         return;
     }
-    s.focusHooked = true;
+    if (!o->top.isNull() && !TestMode()) {
+        o->top->activateWindow();
+    }
+    ActivateTopLevel(owner);
+}
+
+bool TopLevelEnabled(HWND hwnd) {
+    const WindowRec* top = FindWindowRec(TopLevelOf(hwnd));
+    return top != nullptr && top->enabled;
+}
+
+UINT MouseMessageOf(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // No class asks for double clicks: they arrive as a second press.
+            return WM_LBUTTONDOWN;
+        case QEvent::MouseButtonRelease:
+            return WM_LBUTTONUP;
+        case QEvent::MouseMove:
+            return WM_MOUSEMOVE;
+        default:
+            return 0;
+    }
+}
+
+void QueueMouse(HWND target, QMouseEvent* e, UINT message) {
+    WindowRec* w = FindWindowRec(target);
+    if (w == nullptr || w->widget.isNull()) {
+        return;
+    }
+    const QPoint global = e->globalPosition().toPoint();
+    const QPoint local = w->widget->mapFromGlobal(global) - QPoint(BorderOf(*w), BorderOf(*w));
+    if (message == WM_LBUTTONDOWN && GetFocus() != target) {
+        SetFocus(target);
+    }
+    MSG m;
+    m.hwnd = target;
+    m.message = message;
+    m.wParam = MouseKeys(e->buttons(), e->modifiers());
+    m.lParam = MAKELPARAM(local.x(), local.y());
+    m.time = Now();
+    m.pt = {global.x(), global.y()};
+    QueueInput(m);
+}
+
+// While a window holds the capture, every mouse event in any of our
+// windows (menu bar, scroll bars, dialog controls included) is its; a
+// button pressed under the capture stays its until released. True when
+// the event was taken.
+bool RouteToCapture(QMouseEvent* e) {
+    State& s = S();
+    const UINT message = MouseMessageOf(e->type());
+    if (message == 0) {
+        return false;
+    }
+    const HWND capture = s.capture && FindWindowRec(s.capture) ? s.capture : HWND();
+    if (!capture && !s.pressTakenByCapture) {
+        return false;
+    }
+    s.liveKeys.modifiers = e->modifiers();
+    s.buttons = e->buttons();
+    const bool left = e->button() == Qt::LeftButton;
+    if (message != WM_MOUSEMOVE && !left) {
+        return true;  // only the left button drives the program
+    }
+    if (message == WM_LBUTTONDOWN) {
+        s.pressTakenByCapture = capture ? true : s.pressTakenByCapture;
+    }
+    if (capture) {
+        QueueMouse(capture, e, message);
+    }
+    if (message == WM_LBUTTONUP) {
+        s.pressTakenByCapture = false;
+    }
+    return true;
+}
+
+class InputFilter : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (MouseMessageOf(e->type()) == 0 || !obj->isWidgetType()) {
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(obj);
+        if (!OurTopLevelHolding(widget)) {
+            return false;  // popup menus and message boxes take their own input
+        }
+        return RouteToCapture(static_cast<QMouseEvent*>(e));
+    }
+};
+
+// Focus changes made by Qt itself (a click into an edit, Tab in a dialog)
+// become ours too, and the capture sees every mouse event first.
+void HookApplication() {
+    State& s = S();
+    if (s.appHooked || qApp == nullptr) {
+        return;
+    }
+    s.appHooked = true;
+    qApp->installEventFilter(new InputFilter(qApp));
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
         const HWND h = WindowOfWidget(now);
-        if (h && h != S().focus) {
-            SetFocus(h);
+        if (!h || h == S().focus) {
+            return;
         }
+        const WindowRec* w = FindWindowRec(h);
+        if (w != nullptr && IsTopLevel(*w) && TopLevelOf(S().focus) != h) {
+            ActivateTopLevel(h);  // the window itself: its remembered child
+            return;
+        }
+        SetFocus(h);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Where the keys go when a top-level window becomes active: the window in
+// it that had them last, else its first child window of ours, else itself.
+// The program never sets the focus itself, so the frame's keys reach the
+// view.
+void ActivateTopLevel(HWND top) {
+    WindowRec* t = FindWindowRec(top);
+    if (t == nullptr || !IsTopLevel(*t)) {
+        return;
+    }
+    HWND target = top;
+    const WindowRec* last = FindWindowRec(t->lastFocus);
+    if (last != nullptr && last->handle != top && TopLevelOf(last->handle) == top &&
+        last->enabled && VisibleChain(last)) {
+        target = last->handle;
+    } else {
+        for (auto& [id, w] : S().windows) {
+            if (w->parent == top && (w->style & WS_CHILD) && !w->native && w->enabled &&
+                w->visible && !w->destroying) {
+                target = w->handle;
+                break;
+            }
+        }
+    }
+    if (GetFocus() != target) {
+        SetFocus(target);
+    }
 }
 
 }  // namespace
@@ -408,48 +666,39 @@ void ClientWidget::paintEvent(QPaintEvent*) {
 
 void ClientWidget::Mouse(QMouseEvent* e, UINT message) {
     State& s = S();
-    s.modifiers = e->modifiers();
+    HookApplication();
+    if (RouteToCapture(e)) {
+        return;
+    }
+    s.liveKeys.modifiers = e->modifiers();
     s.buttons = e->buttons();
     if (e->type() != QEvent::MouseMove && e->button() != Qt::LeftButton) {
         return;  // only the left button drives the program
     }
-    HWND target = s.capture && FindWindowRec(s.capture) ? s.capture : hwnd_;
-    WindowRec* w = FindWindowRec(target);
-    if (w == nullptr || w->widget.isNull()) {
+    // A disabled window, or one in a disabled top-level window, takes none.
+    if (!IsWindowEnabled(hwnd_) || !TopLevelEnabled(hwnd_)) {
         return;
     }
-    if (!s.capture && !IsWindowEnabled(target)) {
-        return;
-    }
-    const QPoint global = e->globalPosition().toPoint();
-    const QPoint local = w->widget->mapFromGlobal(global) - QPoint(BorderOf(*w), BorderOf(*w));
-    if (message == WM_LBUTTONDOWN && GetFocus() != target) {
-        SetFocus(target);
-    }
-    MSG m;
-    m.hwnd = target;
-    m.message = message;
-    m.wParam = MouseKeys(e->buttons(), e->modifiers());
-    m.lParam = MAKELPARAM(local.x(), local.y());
-    m.time = Now();
-    m.pt = {global.x(), global.y()};
-    QueueInput(m);
+    QueueMouse(hwnd_, e, message);
 }
 
 void ClientWidget::Key(QKeyEvent* e, bool down) {
     State& s = S();
-    s.modifiers = e->modifiers();
-    const UINT vk = VirtualKeyOf(e->key());
+    s.liveKeys.modifiers = e->modifiers();
+    const UINT vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeScanCode());
     if (vk == 0) {
         e->ignore();
         return;
     }
     if (down) {
-        s.keysDown.insert(vk);
+        s.liveKeys.down.insert(vk);
     } else {
-        s.keysDown.erase(vk);
+        s.liveKeys.down.erase(vk);
     }
     HWND target = s.focus && FindWindowRec(s.focus) ? s.focus : hwnd_;
+    if (!IsWindowEnabled(target) || !TopLevelEnabled(target)) {
+        return;
+    }
     const bool alt = (e->modifiers() & Qt::AltModifier) != 0;
     MSG m;
     m.hwnd = target;
@@ -464,14 +713,38 @@ void ClientWidget::Key(QKeyEvent* e, bool down) {
     QueueInput(m);
 }
 
+void TopWidget::closeEvent(QCloseEvent* e) {
+    // The window procedure decides; DefWindowProc destroys the window. A
+    // disabled window (a print job runs) refuses the request.
+    e->ignore();
+    const WindowRec* w = FindWindowRec(hwnd_);
+    if (w != nullptr && w->enabled) {
+        SendMessage(hwnd_, WM_CLOSE, 0, 0);
+    }
+}
+
+void TopWidget::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !TestMode()) {
+        if (TopLevelOf(GetFocus()) != hwnd_) {
+            ActivateTopLevel(hwnd_);
+        }
+    }
+    QWidget::changeEvent(e);
+}
+
 void TopWidget::resizeEvent(QResizeEvent*) {
     WindowRec* w = FindWindowRec(hwnd_);
     if (w == nullptr) {
         return;
     }
-    const QRect g = geometry();
-    w->rect = {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+    w->rect = OuterOf(geometry(), w->margins);
     LayoutTop(*w, width(), height());
+}
+
+void TopWidget::moveEvent(QMoveEvent*) {
+    if (WindowRec* w = FindWindowRec(hwnd_)) {
+        w->rect = OuterOf(geometry(), w->margins);
+    }
 }
 
 WindowRec* FindWindowRec(HWND hwnd) {
@@ -541,7 +814,7 @@ void SetMenuBarWidget(HWND hwnd, QWidget* menuBar) {
         menuBar->setParent(w->top);
         menuBar->show();
     }
-    LayoutTop(*w, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+    LayoutTop(*w, w->top->width(), w->top->height());
 }
 
 void QueueInput(const MSG& msg) {
@@ -559,7 +832,23 @@ void QueueInput(const MSG& msg) {
             break;
         }
     }
-    q.push_back({msg, true});
+    q.push_back({msg, true, S().liveKeys});
+}
+
+bool InPassivePump() {
+    return S().passivePump > 0;
+}
+
+void DeferToLoop(HWND hwnd, std::function<void()> call) {
+    State& s = S();
+    const WPARAM id = s.nextDeferred++;
+    s.deferred[id] = std::move(call);
+    MSG m;
+    m.hwnd = hwnd;
+    m.message = kDeferredCall;
+    m.wParam = id;
+    m.time = Now();
+    s.queue.push_back({m, false, {}});
 }
 
 bool RunModalLoop(const std::function<bool()>& done) {
@@ -623,21 +912,31 @@ void ResetWindowState() {
     s.windows.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     s.queue.clear();
+    s.deferred.clear();
+    s.passivePump = 0;
+    s.pressTakenByCapture = false;
     s.quitPending = false;
     s.quitCode = 0;
     s.timers.clear();
     s.capture = nullptr;
     s.focus = nullptr;
     SetCursor(nullptr);
-    s.modifiers = Qt::NoModifier;
+    s.liveKeys = {};
+    s.messageKeys = {};
+    s.assumedMargins = QMargins();
+    s.knownMargins = QMargins();
     s.buttons = Qt::NoButton;
-    s.keysDown.clear();
     for (auto it = s.classes.begin(); it != s.classes.end();) {
         it = it->second.factory ? std::next(it) : s.classes.erase(it);
     }
 }
 void SetTestMode(bool on) {
     S().testMode = on;
+}
+
+void SetAssumedFrameMargins(const QMargins& margins) {
+    S().assumedMargins = margins;
+    S().knownMargins = QMargins();
 }
 
 }  // namespace platform::detail
@@ -780,16 +1079,20 @@ HWND CreateWindow(const char* className, const char* windowName, DWORD style, in
             top->setWindowIcon(QIcon(QStringLiteral(":/icons/appicon.png")));
         }
         w->widget = new ClientWidget(hwnd, top);
-        top->setGeometry(x, y, width, height);
-        w->clientWidth = width;
-        w->clientHeight = height;
+        // The size given is the whole window's, decoration included.
+        w->margins = ExpectedMargins(*w);
+        const QRect inner = InnerOf(w->rect, w->margins);
+        top->setGeometry(inner);
+        w->rect = OuterOf(inner, w->margins);
+        w->clientWidth = inner.width();
+        w->clientHeight = inner.height();
         if (menuOrId) {
             w->menu = menuOrId;
             AttachMenuBar(hwnd, menuOrId);
         }
         const int mb = MenuBarHeight(*w);
-        w->clientHeight = std::max(height - mb, 0);
-        w->widget->setGeometry(0, mb, width, w->clientHeight);
+        w->clientHeight = std::max(inner.height() - mb, 0);
+        w->widget->setGeometry(0, mb, inner.width(), w->clientHeight);
     }
     ResizeBacking(*w);
 
@@ -830,6 +1133,9 @@ BOOL DestroyWindow(HWND hwnd) {
         return FALSE;
     }
     w->destroying = true;
+    // Closing the active window makes its owner active again.
+    const bool wasActive = IsTopLevel(*w) && GetFocus() && TopLevelOf(GetFocus()) == hwnd;
+    const HWND owner = w->owner;
     // Owned windows go first, then the window, then its children.
     std::vector<HWND> owned, children;
     for (auto& [id, r] : s.windows) {
@@ -870,6 +1176,9 @@ BOOL DestroyWindow(HWND hwnd) {
         doomed->hide();
         doomed->deleteLater();
     }
+    if (wasActive) {
+        ActivateOwner(owner);
+    }
     return TRUE;
 }
 
@@ -895,9 +1204,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     const BOOL was = w->visible ? TRUE : FALSE;
     QWidget* target = w->top.isNull() ? w->widget.data() : w->top.data();
     if (cmd == SW_HIDE) {
+        const bool wasActive = IsTopLevel(*w) && GetFocus() && TopLevelOf(GetFocus()) == hwnd;
         w->visible = false;
         if (target) {
             target->hide();
+        }
+        if (wasActive) {
+            ActivateOwner(w->owner);
         }
         return was;
     }
@@ -922,7 +1235,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         }
         const HWND focus = GetFocus();
         if (!focus || TopLevelOf(focus) != hwnd) {
-            SetFocus(hwnd);
+            ActivateTopLevel(hwnd);
         }
     }
     return was;
@@ -938,10 +1251,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     const RECT old = w->rect;
     w->rect = {x, y, x + width, y + height};
     if (IsTopLevel(*w)) {
+        const QRect inner = InnerOf(w->rect, w->margins);
         if (!w->top.isNull()) {
-            w->top->setGeometry(x, y, width, height);
+            w->top->setGeometry(inner);
         }
-        LayoutTop(*w, width, height);
+        w->rect = OuterOf(inner, w->margins);
+        LayoutTop(*w, inner.width(), inner.height());
     } else {
         WindowRec* parent = FindWindowRec(w->parent);
         const int pb = parent ? BorderOf(*parent) : 0;
@@ -1151,6 +1466,12 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (w == nullptr || w->proc == nullptr) {
         return 0;
     }
+    if (InPassivePump()) {
+        // Qt's events during a peek that removes nothing (a close request,
+        // a resize, a scroll bar moved) reach the window from the loop.
+        DeferToLoop(hwnd, [hwnd, msg, wParam, lParam] { SendMessage(hwnd, msg, wParam, lParam); });
+        return 0;
+    }
     return w->proc(hwnd, msg, wParam, lParam);
 }
 
@@ -1164,7 +1485,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = Now();
-    S().queue.push_back({m, false});
+    S().queue.push_back({m, false, {}});
     return TRUE;
 }
 
@@ -1200,8 +1521,13 @@ BOOL PeekMessage(MSG* msg, HWND filter, UINT first, UINT last, UINT remove) {
     if (msg == nullptr) {
         return FALSE;
     }
-    PumpQt();
-    return Fetch(msg, filter, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    const bool removing = (remove & PM_REMOVE) != 0;
+    if (removing) {
+        PumpQt();
+    } else {
+        PumpQtPassively();
+    }
+    return Fetch(msg, filter, first, last, removing) ? TRUE : FALSE;
 }
 
 BOOL WaitMessage() {
@@ -1224,6 +1550,16 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (msg == nullptr || !msg->hwnd) {
+        return 0;
+    }
+    if (msg->message == kDeferredCall) {
+        auto& deferred = S().deferred;
+        auto it = deferred.find(msg->wParam);
+        if (it != deferred.end()) {
+            const std::function<void()> call = std::move(it->second);
+            deferred.erase(it);
+            call();
+        }
         return 0;
     }
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -1287,20 +1623,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 short GetKeyState(int virtualKey) {
-    const State& s = S();
+    // As the input message taken last saw it, not as the newest event left
+    // it: keys queued behind it may have changed the keyboard since.
+    const KeyState& k = S().messageKeys;
     bool down = false;
     switch (virtualKey) {
         case VK_SHIFT:
-            down = (s.modifiers & Qt::ShiftModifier) != 0;
+            down = (k.modifiers & Qt::ShiftModifier) != 0;
             break;
         case VK_CONTROL:
-            down = (s.modifiers & Qt::ControlModifier) != 0;
+            down = (k.modifiers & Qt::ControlModifier) != 0;
             break;
         case VK_MENU:
-            down = (s.modifiers & Qt::AltModifier) != 0;
+            down = (k.modifiers & Qt::AltModifier) != 0;
             break;
         default:
-            down = s.keysDown.count(static_cast<UINT>(virtualKey)) != 0;
+            down = k.down.count(static_cast<UINT>(virtualKey)) != 0;
     }
     return down ? static_cast<short>(0x8000) : 0;
 }
@@ -1507,6 +1845,9 @@ HWND SetFocus(HWND hwnd) {
         SendMessage(old, WM_KILLFOCUS, hwnd.value, 0);
     }
     s.focus = hwnd;
+    if (WindowRec* top = FindWindowRec(TopLevelOf(hwnd))) {
+        top->lastFocus = hwnd;
+    }
     if (WindowRec* w = FindWindowRec(hwnd)) {
         if (!w->widget.isNull() && !w->widget->hasFocus()) {
             w->widget->setFocus(Qt::OtherFocusReason);

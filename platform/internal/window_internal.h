@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -36,6 +37,10 @@ struct WindowRec {
     bool visible = false;
     bool enabled = true;
     bool destroying = false;
+    HWND lastFocus;  // top-level windows: the window in it that had the focus last
+    // Top-level windows: the window system's decoration around the Qt
+    // window, which rect includes.
+    QMargins margins;
     // Placement: for a child, relative to the parent's client area; for a
     // top-level window, in screen coordinates.
     RECT rect;
@@ -89,6 +94,16 @@ void AttachMenuBar(HWND hwnd, HMENU menu);
 // here, after capture and focus routing.
 void QueueInput(const MSG& msg);
 
+// Inside a peek that removes nothing, no window procedure runs: what Qt's
+// events would do goes to the queue as a call the loop makes later.
+inline constexpr UINT kDeferredCall = 0x03F0;
+bool InPassivePump();
+void DeferToLoop(HWND hwnd, std::function<void()> call);
+
+// Frame decoration assumed for top-level windows until the window system
+// reports its own (tests set one; offscreen there is none).
+void SetAssumedFrameMargins(const QMargins& margins);
+
 // A nested loop of ours (modal dialogs, message boxes, popup menus) that
 // runs until done() is true. Returns false when WM_QUIT arrived (it is
 // posted again for the outer loop) or when a test script ran dry.
@@ -116,7 +131,13 @@ QString FromAnsi(const std::string& s);
 std::string ToAnsi(const QString& s);
 
 // Keys.
-UINT VirtualKeyOf(int qtKey);
+UINT VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                  quint32 nativeScanCode = 0);
 int QtKeyOf(UINT vk);
+// What Qt delivers for a virtual key, as a keyboard of ours would make it:
+// the key (Shift+"," is Qt's "<") and the text it types.
+int ShiftedQtKeyOf(UINT vk, bool shift);
+QString KeyTextOf(UINT vk, bool shift);
+bool IsKeypadKey(UINT vk);
 
 }  // namespace platform::detail

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QWidgetAction>
 #include <functional>
 #include <ostream>
@@ -124,6 +126,10 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (g_onInitMenuPopup) {
                 g_onInitMenuPopup(HMENU(static_cast<std::uint32_t>(wParam)), LOWORD(lParam));
             }
+            return 0;
+        case WM_USER + 7:
+            // Whether a Qt popup was open when the loop delivered it.
+            g_seen.push_back({msg, QApplication::activePopupWidget() != nullptr ? 1u : 0u, 0});
             return 0;
         default:
             return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -722,6 +728,57 @@ TEST_F(MenuTest, TranslateAcceleratorIgnoresWhatIsNotItsKey) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(TranslateAccelerator(frame, keys, &f3), 1);
     EXPECT_EQ(Commands(), std::vector<UINT>{IDM_OPEN});
+}
+
+}  // namespace
+
+namespace {
+
+// The real popup, as a user drives it with the keyboard: the program's loop
+// goes on while it is open, and the choice arrives after it closed.
+TEST_F(MenuTest, TrackPopupMenuRunsTheLoopAndDeliversTheKeyboardChoiceAfterClosing) {
+    const HMENU popup = CreatePopupMenu();
+    AppendMenu(popup, MF_STRING, 801, "&Front");
+    AppendMenu(popup, MF_STRING, 802, "&Back");
+    platform::detail::SetTestMode(false);
+    PostMessage(frame, WM_USER + 7, 0, 0);
+    int polls = 0;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* open = QApplication::activePopupWidget();
+        // Once the posted message has been delivered, choose the second item.
+        if (open != nullptr && !SeenOf(WM_USER + 7).empty()) {
+            driver.stop();
+            QTest::keyClick(open, Qt::Key_Down);
+            QTest::keyClick(open, Qt::Key_Down);
+            QTest::keyClick(open, Qt::Key_Return);
+        } else if (++polls > 1000) {  // a generous ten seconds, then give up
+            driver.stop();
+            ADD_FAILURE() << "the popup never took the keys";
+            if (open != nullptr) {
+                open->hide();
+            }
+        }
+    });
+    driver.start();
+    EXPECT_TRUE(TrackPopupMenu(popup, TPM_LEFTALIGN, 30, 40, 0, frame, nullptr));
+    platform::detail::SetTestMode(true);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_EQ(SeenOf(WM_USER + 7).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_USER + 7)[0].wParam, 1u) << "delivered while the menu was open";
+    EXPECT_TRUE(Commands().empty()) << "the choice waits for the loop";
+    harness::RunUntilIdle();
+    EXPECT_EQ(Commands(), std::vector<UINT>{802});
+    DestroyMenu(popup);
+}
+
+TEST_F(MenuTest, QueuedKeysAreTranslatedWithTheirOwnModifiers) {
+    harness::SetLoopAccelerators(frame, LoadAccelerators(HINSTANCE(), "TestKeys"));
+    harness::Key(VK_DELETE, /*shift=*/true, false, false, frame);
+    harness::Key(VK_DELETE, false, false, false, frame);
+    harness::RunUntilIdle();
+    EXPECT_EQ(Commands(), (std::vector<UINT>{IDM_CUT, IDM_CLEAR}));
 }
 
 }  // namespace

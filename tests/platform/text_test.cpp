@@ -107,11 +107,11 @@ TEST(Keys, MapBothWays) {
 TEST(Keys, AliasesAndUnknownKeys) {
     EXPECT_EQ(VirtualKeyOf(Qt::Key_Enter), VK_RETURN);
     EXPECT_EQ(VirtualKeyOf(Qt::Key_Backtab), VK_TAB);
-    for (int qt : {int(Qt::Key_F13), int(Qt::Key_Meta), int(Qt::Key_CapsLock), int('a'), 0,
+    for (int qt : {int(Qt::Key_F13), int(Qt::Key_Meta), int(Qt::Key_Super_L), int('a'), 0,
                    int(Qt::Key_unknown)}) {
         EXPECT_EQ(VirtualKeyOf(qt), 0u) << qt;
     }
-    for (UINT vk : {0u, 0x61u, 0x7Cu, 0xFFu, 0x41u + 26u}) {
+    for (UINT vk : {0u, 0x5Fu, 0x7Cu, 0xFFu, 0x41u + 26u}) {
         EXPECT_EQ(QtKeyOf(vk), Qt::Key_unknown) << vk;
     }
 }

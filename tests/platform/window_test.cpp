@@ -2,8 +2,12 @@
 // painting and the scroll-bar control.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +29,14 @@ std::vector<Seen> g_log;
 // Messages the test procedure answers itself instead of DefWindowProc.
 bool g_paintWhite = true;
 
+// What a test's procedure does besides recording.
+std::function<void(HWND, UINT)> g_onMessage;
+
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_log.push_back({hwnd, msg, wParam, lParam});
+    if (g_onMessage) {
+        g_onMessage(hwnd, msg);
+    }
     if (msg == WM_PAINT && g_paintWhite) {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -42,6 +52,7 @@ class WindowTest : public ::testing::Test {
         harness::Start();
         g_log.clear();
         g_paintWhite = true;
+        g_onMessage = nullptr;
         WNDCLASS wc;
         wc.style = CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = RecordingProc;
@@ -58,7 +69,10 @@ class WindowTest : public ::testing::Test {
         harness::RunUntilIdle();
         g_log.clear();
     }
-    void TearDown() override { harness::Stop(); }
+    void TearDown() override {
+        g_onMessage = nullptr;
+        harness::Stop();
+    }
 
     std::vector<UINT> MessagesFor(HWND h, std::initializer_list<UINT> interesting) const {
         std::vector<UINT> out;
@@ -478,6 +492,274 @@ TEST_F(WindowTest, ShowingATopLevelWindowGivesItTheKeys) {
     SetFocus(child);
     ShowWindow(frame, SW_SHOW);
     EXPECT_EQ(GetFocus(), child);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, APostedMessageComesBeforeInputThatWasAlreadyWaiting) {
+    g_onMessage = [this](HWND h, UINT msg) {
+        if (h == child && msg == WM_LBUTTONDOWN) {
+            PostMessage(child, kPing, 0, 0);
+        }
+    };
+    harness::Press(child, 5, 5);
+    harness::Release(child, 5, 5);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(child, {WM_LBUTTONDOWN, kPing, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, kPing, WM_LBUTTONUP}));
+}
+
+TEST_F(WindowTest, TheCaptureTakesClicksOnScrollBarsAndOtherControls) {
+    const HWND bar = CreateWindow("Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 280, 400,
+                                  16, frame, HMENU(1001), HINSTANCE(), nullptr);
+    ASSERT_TRUE(bar);
+    SetScrollRange(bar, SB_CTL, 1, 100, FALSE);
+    SetScrollPos(bar, SB_CTL, 10, TRUE);
+    harness::RunUntilIdle();
+    g_log.clear();
+    SetCapture(child);
+    // A click near the bar's right end would page it down.
+    harness::Click(bar, 390, 8);
+    harness::RunUntilIdle();
+    EXPECT_TRUE(MessagesFor(frame, {WM_HSCROLL}).empty());
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
+    EXPECT_EQ(MessagesFor(child, {WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+TEST_F(WindowTest, AButtonPressedUnderTheCaptureStaysItsAfterTheCaptureEnds) {
+    g_onMessage = [](HWND, UINT msg) {
+        if (msg == WM_LBUTTONDOWN) {
+            ReleaseCapture();
+        }
+    };
+    SetCapture(child);
+    harness::Press(frame, 10, 10);
+    harness::RunUntilIdle();
+    EXPECT_FALSE(GetCapture());
+    harness::Move(frame, 12, 12);
+    harness::Release(frame, 12, 12);
+    harness::RunUntilIdle();
+    EXPECT_TRUE(MessagesFor(frame, {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}).empty());
+    // The next press is the frame's own again.
+    harness::Click(frame, 10, 10);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(frame, {WM_LBUTTONDOWN}).size(), 1u);
+}
+
+TEST_F(WindowTest, KeyStateIsThatOfTheMessageNotOfTheNewestEvent) {
+    std::vector<std::pair<WPARAM, bool>> seen;
+    g_onMessage = [&seen](HWND, UINT msg) {
+        if (msg == WM_KEYDOWN) {
+            seen.emplace_back(g_log.back().wParam, GetKeyState(VK_SHIFT) < 0);
+        }
+    };
+    SetFocus(child);
+    harness::Key(VK_DELETE, /*shift=*/true);
+    harness::Key(VK_DELETE);
+    harness::Key('A', false, /*ctrl=*/true);
+    harness::RunUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::pair<WPARAM, bool>>{
+                        {VK_DELETE, true}, {VK_DELETE, false}, {'A', false}}));
+}
+
+TEST_F(WindowTest, APeekThatRemovesNothingRunsNoWindowProcedure) {
+    // What the window system asks while the grid dots are drawn: a resize,
+    // then a close request. Each waits for the loop.
+    QWidget* top = platform::detail::ClientWidgetOf(frame)->window();
+    QTimer::singleShot(0, top, [top] { top->resize(350, 250); });
+    MSG m;
+    EXPECT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
+    EXPECT_TRUE(MessagesFor(frame, {WM_SIZE}).empty());
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(frame, {WM_SIZE}).size(), 1u);
+
+    QCoreApplication::postEvent(top, new QCloseEvent);
+    EXPECT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
+    EXPECT_TRUE(IsWindow(frame));
+    EXPECT_TRUE(MessagesFor(frame, {WM_CLOSE}).empty());
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(frame, {WM_CLOSE}).size(), 1u);
+    EXPECT_FALSE(IsWindow(frame));
+}
+
+TEST_F(WindowTest, ADisabledTopLevelWindowRefusesInputAndTheCloseRequest) {
+    SetFocus(child);
+    EnableWindow(frame, FALSE);
+    g_log.clear();
+    harness::Click(child, 5, 5);
+    harness::Key('A', false, false, false, child);
+    QCloseEvent close;
+    QCoreApplication::sendEvent(platform::detail::ClientWidgetOf(frame)->window(), &close);
+    harness::RunUntilIdle();
+    EXPECT_TRUE(IsWindow(frame));
+    EXPECT_TRUE(MessagesFor(frame, {WM_CLOSE}).empty());
+    EXPECT_TRUE(MessagesFor(child, {WM_LBUTTONDOWN, WM_KEYDOWN}).empty());
+
+    EnableWindow(frame, TRUE);
+    harness::Click(child, 5, 5);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(child, {WM_LBUTTONDOWN}).size(), 1u);
+    QCoreApplication::sendEvent(platform::detail::ClientWidgetOf(frame)->window(), &close);
+    harness::RunUntilIdle();
+    EXPECT_FALSE(IsWindow(frame));
+}
+
+TEST_F(WindowTest, ClosingAnOwnedWindowGivesTheKeysBackToTheOwnersFirstChild) {
+    // The frame never had the focus inside it before the other window came.
+    HWND other = CreateWindow("TestWindow", "Other", WS_OVERLAPPED, 0, 0, 50, 50, frame, HMENU(),
+                              HINSTANCE(), nullptr);
+    ASSERT_TRUE(other);
+    SetFocus(frame);
+    ShowWindow(other, SW_SHOW);
+    ASSERT_EQ(GetFocus(), other);
+    DestroyWindow(other);
+    EXPECT_EQ(GetFocus(), child);
+    g_log.clear();
+    harness::Key(VK_NEXT);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(child, {WM_KEYDOWN}).size(), 1u);
+}
+
+TEST_F(WindowTest, ClosingAnOwnedWindowGivesTheKeysBackToWhereTheyWere) {
+    HWND second = CreateWindow("TestWindow", "Second", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, frame,
+                               HMENU(2), HINSTANCE(), nullptr);
+    SetFocus(second);
+    HWND other = CreateWindow("TestWindow", "Other", WS_OVERLAPPED, 0, 0, 50, 50, frame, HMENU(),
+                              HINSTANCE(), nullptr);
+    ShowWindow(other, SW_SHOW);
+    ASSERT_EQ(GetFocus(), other);
+    ShowWindow(other, SW_HIDE);
+    EXPECT_EQ(GetFocus(), second);
+}
+
+TEST_F(WindowTest, ATopLevelWindowsSizeIncludesItsDecoration) {
+    platform::detail::SetAssumedFrameMargins(QMargins(4, 20, 4, 4));
+    HWND w = CreateWindow("TestWindow", "Decorated", WS_OVERLAPPED | WS_CAPTION, 10, 30, 400, 300,
+                          HWND(), HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(w);
+    RECT outer;
+    RECT inner;
+    ASSERT_TRUE(GetWindowRect(w, &outer));
+    ASSERT_TRUE(GetClientRect(w, &inner));
+    EXPECT_EQ(outer.left, 10);
+    EXPECT_EQ(outer.top, 30);
+    EXPECT_EQ(outer.right - outer.left, 400);
+    EXPECT_EQ(outer.bottom - outer.top, 300);
+    EXPECT_EQ(inner.right, 392);
+    EXPECT_EQ(inner.bottom, 276);
+    const QRect q = platform::detail::ClientWidgetOf(w)->window()->geometry();
+    EXPECT_EQ(q, QRect(14, 50, 392, 276));
+    // The first WM_SIZE already said the client size.
+    const auto size = std::find_if(g_log.begin(), g_log.end(),
+                                   [w](const Seen& s) { return s.hwnd == w && s.msg == WM_SIZE; });
+    ASSERT_NE(size, g_log.end());
+    EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(size->lParam)), 392);
+    EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(size->lParam)), 276);
+
+    MoveWindow(w, 0, 0, 200, 100, TRUE);
+    ASSERT_TRUE(GetWindowRect(w, &outer));
+    ASSERT_TRUE(GetClientRect(w, &inner));
+    EXPECT_EQ(outer.right - outer.left, 200);
+    EXPECT_EQ(inner.right, 192);
+    EXPECT_EQ(inner.bottom, 76);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys as Qt delivers them from a PC keyboard, and the messages they make.
+TEST_F(WindowTest, EveryKeyOfAPcKeyboardMakesItsVirtualKeyAndCharacter) {
+    struct Case {
+        int qtKey;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        UINT vk;
+        WPARAM ch;  // 0: no WM_CHAR
+    };
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers pad = Qt::KeypadModifier;
+    const Case cases[] = {
+        {Qt::Key_Comma, none, ",", VK_OEM_COMMA, ','},
+        {Qt::Key_Less, shift, "<", VK_OEM_COMMA, '<'},
+        {Qt::Key_Minus, none, "-", VK_OEM_MINUS, '-'},
+        {Qt::Key_Underscore, shift, "_", VK_OEM_MINUS, '_'},
+        {Qt::Key_Equal, none, "=", VK_OEM_PLUS, '='},
+        {Qt::Key_Period, none, ".", VK_OEM_PERIOD, '.'},
+        {Qt::Key_Slash, none, "/", VK_OEM_2, '/'},
+        {Qt::Key_Semicolon, none, ";", VK_OEM_1, ';'},
+        {Qt::Key_Apostrophe, none, "'", VK_OEM_7, '\''},
+        {Qt::Key_BracketLeft, none, "[", VK_OEM_4, '['},
+        {Qt::Key_Backslash, none, "\\", VK_OEM_5, '\\'},
+        {Qt::Key_BracketRight, none, "]", VK_OEM_6, ']'},
+        {Qt::Key_QuoteLeft, none, "`", VK_OEM_3, '`'},
+        {Qt::Key_Exclam, shift, "!", '1', '!'},
+        {Qt::Key_ParenRight, shift, ")", '0', ')'},
+        {Qt::Key_7, pad, "7", VK_NUMPAD0 + 7, '7'},
+        {Qt::Key_Asterisk, pad, "*", VK_MULTIPLY, '*'},
+        {Qt::Key_Plus, pad, "+", VK_ADD, '+'},
+        {Qt::Key_Minus, pad, "-", VK_SUBTRACT, '-'},
+        {Qt::Key_Slash, pad, "/", VK_DIVIDE, '/'},
+        {Qt::Key_Period, pad, ".", VK_DECIMAL, '.'},
+        {Qt::Key_Enter, pad, "\r", VK_RETURN, '\r'},
+        {Qt::Key_Home, pad, "", VK_HOME, 0},  // Num Lock off
+        {Qt::Key_Clear, pad, "", VK_CLEAR, 0},
+        {Qt::Key_F1, none, "", VK_F1, 0},
+        {Qt::Key_F12, none, "", VK_F12, 0},
+        {Qt::Key_Insert, none, "", VK_INSERT, 0},
+        {Qt::Key_Delete, none, "", VK_DELETE, 0},
+        {Qt::Key_PageDown, none, "", VK_NEXT, 0},
+        {Qt::Key_Escape, none, "\x1b", VK_ESCAPE, 27},
+        {Qt::Key_Backspace, none, "\b", VK_BACK, 8},
+        {Qt::Key_Tab, none, "\t", VK_TAB, 9},
+        {Qt::Key_CapsLock, none, "", VK_CAPITAL, 0},
+        {Qt::Key_Pause, none, "", VK_PAUSE, 0},
+        {Qt::Key_Print, none, "", VK_SNAPSHOT, 0},
+        {Qt::Key_ScrollLock, none, "", VK_SCROLL, 0},
+        {Qt::Key_NumLock, none, "", VK_NUMLOCK, 0},
+    };
+    SetFocus(child);
+    QWidget* widget = platform::detail::ClientWidgetOf(child);
+    for (const Case& c : cases) {
+        g_log.clear();
+        QKeyEvent press(QEvent::KeyPress, c.qtKey, c.mods, QString::fromLatin1(c.text));
+        QCoreApplication::sendEvent(widget, &press);
+        harness::RunUntilIdle();
+        std::vector<WPARAM> downs;
+        std::vector<WPARAM> chars;
+        for (const Seen& s : g_log) {
+            if (s.hwnd == child && s.msg == WM_KEYDOWN) {
+                downs.push_back(s.wParam);
+            }
+            if (s.hwnd == child && s.msg == WM_CHAR) {
+                chars.push_back(s.wParam);
+            }
+        }
+        EXPECT_EQ(downs, std::vector<WPARAM>{c.vk}) << c.qtKey;
+        EXPECT_EQ(chars, c.ch ? std::vector<WPARAM>{c.ch} : std::vector<WPARAM>{}) << c.qtKey;
+    }
+}
+
+// The harness types the same keys as Qt would deliver them.
+TEST_F(WindowTest, TheHarnessTypesPunctuationAndTheKeypad) {
+    SetFocus(child);
+    harness::Key(VK_OEM_COMMA, /*shift=*/true);
+    harness::Key(VK_SUBTRACT);
+    harness::RunUntilIdle();
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const Seen& s : g_log) {
+        if (s.hwnd == child && (s.msg == WM_KEYDOWN || s.msg == WM_CHAR)) {
+            got.emplace_back(s.msg, s.wParam);
+        }
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_OEM_COMMA},
+                                                         {WM_CHAR, '<'},
+                                                         {WM_KEYDOWN, VK_SUBTRACT},
+                                                         {WM_CHAR, '-'}}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The welcome window: closing on the first key or click anywhere in the
 // program, and its painting.
 #include "platform/gdi.h"
+#include "platform/harness_menu.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -38,6 +39,53 @@ TEST_F(IntroTest, AKeyClosesIt) {
     EXPECT_FALSE(IsWindow(intro));
     EXPECT_FALSE(GetCapture());
 }
+
+TEST_F(IntroTest, AClickOnTheMenuBarClosesItAndOpensNoMenu) {
+    harness::ClickMenuBarTitle(app.hwndMain, 0);  // "&File"
+    EXPECT_FALSE(harness::PopupMenuOpen());
+    harness::RunUntilIdle();
+    EXPECT_FALSE(IsWindow(intro));
+    EXPECT_FALSE(harness::PopupMenuOpen());
+}
+
+TEST_F(IntroTest, AClickOnAScrollBarClosesItAndScrollsNothing) {
+    ASSERT_TRUE(view.vScrollOn);
+    const auto before = view.scrollY;
+    RECT bar;
+    GetClientRect(view.hwndVScroll, &bar);
+    // Low on the bar's track: a page down without the capture.
+    harness::Click(view.hwndVScroll, bar.right / 2, bar.bottom - bar.right - 4);
+    harness::RunUntilIdle();
+    EXPECT_FALSE(IsWindow(intro));
+    EXPECT_EQ(view.scrollY, before);
+}
+
+// After the welcome window the view has the keys at once: no click, which
+// in add mode would make an object, is needed first.
+TEST_F(IntroTest, OnceClosedTheViewTakesTheKeys) {
+    ASSERT_TRUE(view.vScrollOn);
+    harness::Click(app.hwndMain, 300, 200);
+    harness::RunUntilIdle();
+    ASSERT_FALSE(IsWindow(intro));
+    EXPECT_EQ(GetFocus(), app.hwndView);
+    const auto before = view.scrollY;
+    harness::Key(VK_NEXT);
+    harness::RunUntilIdle();
+    EXPECT_GT(view.scrollY, before);
+}
+
+class IntroKeyTest : public IntroTest, public ::testing::WithParamInterface<UINT> {};
+
+TEST_P(IntroKeyTest, AnyKeyClosesIt) {
+    harness::Key(GetParam());
+    harness::RunUntilIdle();
+    EXPECT_FALSE(IsWindow(intro));
+    EXPECT_EQ(GetFocus(), app.hwndView);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, IntroKeyTest,
+                         ::testing::Values(VK_OEM_COMMA, VK_OEM_MINUS, VK_OEM_PERIOD, VK_OEM_2,
+                                           VK_ADD, VK_NUMPAD0 + 5, VK_ESCAPE, VK_CAPITAL));
 
 bool Dark(std::uint32_t pixel) {
     return (pixel & 0xFF) < 0x80;
