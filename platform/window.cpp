@@ -607,8 +607,12 @@ void HookApplication() {
             return;
         }
         const WindowRec* w = FindWindowRec(h);
-        if (w != nullptr && IsTopLevel(*w) && TopLevelOf(S().focus) != h) {
-            ActivateTopLevel(h);  // the window itself: its remembered child
+        if (w != nullptr && IsTopLevel(*w)) {
+            // Qt focused the window itself: the keys go to its remembered
+            // child, and stay where they are when that is inside it.
+            if (TopLevelOf(S().focus) != h) {
+                ActivateTopLevel(h);
+            }
             return;
         }
         SetFocus(h);
