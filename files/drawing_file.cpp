@@ -326,8 +326,11 @@ std::uint32_t ConvertOldRecord(const BYTE* old, BYTE* out, int logPixelsY) {
     // point. A record too short to hold the size keeps what it has.
     if (kind == 1 && logPixelsY != 0 && rec::kPointSize8 + 2 <= newLength - 2) {
         const std::int32_t dots = rec::GetWord(out, rec::kPointSize8);
-        const std::int32_t size8 = dots * 576 / logPixelsY;
-        rec::SetWord(out, rec::kPointSize8, static_cast<std::uint16_t>(size8));
+        // Large heights at a low resolution pass 16 bits; keep the field's
+        // range rather than wrap to a negative size.
+        const std::int32_t size8 =
+            std::clamp(dots * 576 / logPixelsY, std::int32_t{INT16_MIN}, std::int32_t{INT16_MAX});
+        rec::SetWord(out, rec::kPointSize8, static_cast<std::int16_t>(size8));
     }
     rec::SetWord(out, newLength - 2, static_cast<std::uint16_t>(newLength));
     return newLength;
@@ -406,37 +409,34 @@ std::vector<BYTE> BuildDrawingFile(const DocumentSettings& s, const BYTE* record
 
 WriteError WriteDrawingFile(const std::string& path, const DocumentSettings& s, const BYTE* records,
                             std::uint32_t byteCount) {
-    const std::string temp = TemporaryPathBeside(path);
-    if (temp.empty()) {
-        return WriteError::CannotCreate;
-    }
-    OFSTRUCT tempRecord{temp};
-    const HFILE file = OpenFile(nullptr, &tempRecord, OF_REOPEN | OF_CREATE);
-    if (file == HFILE_ERROR) {
-        DeleteFilePath(temp);
-        return WriteError::CannotCreate;
-    }
-    bool written =
-        FileWrite(file, kSignatureCurrent, kSignatureCurrentLength) == kSignatureCurrentLength;
-    if (written) {
+    const auto write = [&](HFILE file) -> BOOL {
+        if (FileWrite(file, kSignatureCurrent, kSignatureCurrentLength) !=
+            kSignatureCurrentLength) {
+            return FALSE;
+        }
         BYTE header[kDrawingHeaderLength];
         BuildDrawingHeader(s, header);
-        written = FileWrite(file, header, kDrawingHeaderLength) == kDrawingHeaderLength;
+        if (FileWrite(file, header, kDrawingHeaderLength) != kDrawingHeaderLength) {
+            return FALSE;
+        }
+        for (std::uint32_t done = 0; done < byteCount;) {
+            const UINT piece = std::min(kFilePieceSize, byteCount - done);
+            if (FileWrite(file, records + done, piece) != piece) {
+                return FALSE;
+            }
+            done += piece;
+        }
+        return TRUE;
+    };
+    switch (SaveFileSafely(path, write)) {
+        case SaveResult::Saved:
+            return WriteError::None;
+        case SaveResult::CannotCreate:
+            return WriteError::CannotCreate;
+        case SaveResult::CannotWrite:
+            return WriteError::CannotWrite;
     }
-    for (std::uint32_t done = 0; written && done < byteCount;) {
-        const UINT piece = std::min(kFilePieceSize, byteCount - done);
-        written = FileWrite(file, records + done, piece) == piece;
-        done += piece;
-    }
-    // A close can still lose what was written.
-    if (FileClose(file) != 0) {
-        written = false;
-    }
-    if (!written || !ReplaceFileAtomically(temp, path)) {
-        DeleteFilePath(temp);
-        return WriteError::CannotWrite;
-    }
-    return WriteError::None;
+    return WriteError::CannotWrite;
 }
 
 const char* DrawingErrorMessage(DrawingError error) {

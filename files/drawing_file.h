@@ -152,11 +152,10 @@ std::vector<BYTE> BuildDrawingFile(const DocumentSettings& settings, const BYTE*
                                    std::uint32_t byteCount);
 
 enum class WriteError { None, CannotCreate, CannotWrite };
-// Writes a current file to path without ever losing the one that is there:
-// into a new file beside it, which replaces it only once every byte is
-// written. CannotCreate when the new file cannot be made (or path names a
-// file we may not write), CannotWrite when a write, the close or the
-// replacement fails; path is then as it was.
+// Writes a current file to path through SaveFileSafely, so the one that is
+// there is never lost. CannotCreate when nothing can be written there (or
+// path names a file we may not write), CannotWrite when a write, the close
+// or the replacement fails; path is then as it was.
 WriteError WriteDrawingFile(const std::string& path, const DocumentSettings& settings,
                             const BYTE* records, std::uint32_t byteCount);
 

@@ -1,6 +1,7 @@
 #include "model/object_buffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/selection.h"
@@ -259,13 +260,47 @@ bool TailFits(const BYTE* r, std::uint32_t length) {
             if (length < rec::kBitmapBaseLength) {
                 return false;
             }
+            // Sized as one plane of one bit per pixel; other formats are
+            // refused on their own (BitmapFormat).
             const std::uint64_t width = rec::GetUWord(r, rec::kBmWidth);
             const std::uint64_t height = rec::GetUWord(r, rec::kBmHeight);
-            const std::uint64_t planes = rec::GetByte(r, rec::kBmPlanes);
-            const std::uint64_t bitsPixel = rec::GetByte(r, rec::kBmBitsPixel);
-            const std::uint64_t rowBytes = (width * bitsPixel + 15) / 16 * 2;
-            return rec::kBitmapBaseLength + rowBytes * height * planes <= length;
+            const std::uint64_t rowBytes = (width + 15) / 16 * 2;
+            return rec::kBitmapBaseLength + rowBytes * height <= length;
         }
+        default:
+            return true;
+    }
+}
+
+// A record only ever holds monochrome bits; anything else would make the
+// bitmap read more bytes than the record holds.
+bool BitmapFormatFits(const BYTE* r) {
+    return rec::Kind(r) != OB_BITMAP ||
+           (rec::GetByte(r, rec::kBmPlanes) == 1 && rec::GetByte(r, rec::kBmBitsPixel) == 1);
+}
+
+bool FiniteFloats(const BYTE* r, std::uint32_t from, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(rec::GetFloat(r, from + 4 * i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// bounds, frame and the floats of the kind's tail; TailFits has made sure
+// the tail is there.
+bool GeometryFinite(const BYTE* r) {
+    if (!FiniteFloats(r, rec::kBounds, 8)) {
+        return false;
+    }
+    switch (rec::Kind(r)) {
+        case OB_RRECTANGLE:
+            return FiniteFloats(r, rec::kCornerWidth, 2);
+        case OB_ARC:
+        case OB_PIE:
+        case OB_CHORD:
+            return FiniteFloats(r, rec::kArcStart, 6);
         default:
             return true;
     }
@@ -298,6 +333,12 @@ ChainFault CheckRecordChain(const BYTE* records, std::uint32_t size) {
         }
         if (!TailFits(r, length)) {
             return ChainFault::TailCut;
+        }
+        if (!BitmapFormatFits(r)) {
+            return ChainFault::BitmapFormat;
+        }
+        if (!GeometryFinite(r)) {
+            return ChainFault::NotFinite;
         }
         offset += length;
     }

@@ -91,6 +91,8 @@ enum class ChainFault {
     TrailingMismatch,  // the trailing length disagrees
     BadKind,           // not a record kind
     TailCut,           // too short for what its kind holds (text, bitmap bits...)
+    BitmapFormat,      // a bitmap of other than one plane of one bit per pixel
+    NotFinite,         // a coordinate or angle that is infinite or not a number
     TooLarge,          // more than the buffer may hold
 };
 // Checks that size bytes hold whole records back to back, ending exactly

@@ -5,10 +5,14 @@
 // colour as blue, green, red bytes; every other colour format as 32 bits
 // (blue, green, red, 0).
 //
-// StretchBlt samples the nearest pixel: destination pixel i of a w pixels
-// wide transfer takes source pixel floor(i * sw / w) (counted from the
-// source's left edge, or from its right edge when exactly one of the two
-// widths is negative), and likewise for rows.
+// StretchBlt: destination pixel i of a w pixels wide transfer takes source
+// pixel floor(i * sw / w) (counted from the source's left edge, or from its
+// right edge when exactly one of the two widths is negative), and likewise
+// for rows. Enlarging repeats pixels. Reducing, the surface's stretching mode
+// decides what becomes of the source pixels up to the next destination
+// pixel's: BLACKONWHITE (the default) ANDs them into it, so black lines on
+// white survive; WHITEONBLACK ORs them; COLORONCOLOR drops them. The merge is
+// on the source's own pixels, before any conversion to the destination.
 //
 // Between formats: a monochrome source paints 0 in the destination's text
 // colour and 1 in its background colour; a colour source on a monochrome
@@ -36,6 +40,62 @@ int BitmapRowBytes(const GdiObject& bitmap) {
         return (w * 3 + 1) / 2 * 2;
     }
     return w * 4;
+}
+
+StretchSpan StretchSource(std::int64_t i, std::int64_t s, std::int64_t d, bool mirror, int mode) {
+    StretchSpan span;
+    span.first = i * s / d;
+    span.last = span.first;
+    if (s > d && mode != COLORONCOLOR) {
+        span.last = (i + 1) * s / d - 1;
+    }
+    if (mirror) {
+        span = StretchSpan{s - 1 - span.last, s - 1 - span.first};
+    }
+    return span;
+}
+
+std::uint32_t MergeStretched(int mode, std::uint32_t a, std::uint32_t b) {
+    switch (mode) {
+        case BLACKONWHITE:
+            return a & b;
+        case WHITEONBLACK:
+            return a | b;
+        default:
+            return a;
+    }
+}
+
+QImage StretchImage(const QImage& source, int width, int height, int mode) {
+    const QImage in = source.convertToFormat(QImage::Format_RGB32);
+    QImage out(width, height, QImage::Format_RGB32);
+    if (in.isNull() || out.isNull()) {
+        return QImage();
+    }
+    std::vector<std::uint32_t> merged(static_cast<std::size_t>(in.width()));
+    for (int y = 0; y < height; ++y) {
+        const StretchSpan rows = StretchSource(y, in.height(), height, false, mode);
+        for (int x = 0; x < in.width(); ++x) {
+            std::uint32_t c = reinterpret_cast<const std::uint32_t*>(
+                in.constScanLine(static_cast<int>(rows.first)))[x];
+            for (std::int64_t line = rows.first + 1; line <= rows.last; ++line) {
+                c = MergeStretched(mode, c,
+                                   reinterpret_cast<const std::uint32_t*>(
+                                       in.constScanLine(static_cast<int>(line)))[x]);
+            }
+            merged[static_cast<std::size_t>(x)] = c;
+        }
+        auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const StretchSpan cols = StretchSource(x, in.width(), width, false, mode);
+            std::uint32_t c = merged[static_cast<std::size_t>(cols.first)];
+            for (std::int64_t k = cols.first + 1; k <= cols.last; ++k) {
+                c = MergeStretched(mode, c, merged[static_cast<std::size_t>(k)]);
+            }
+            row[x] = c;
+        }
+    }
+    return out;
 }
 
 }  // namespace platform::detail
@@ -382,43 +442,68 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
         return c;
     };
 
+    // Source columns and lines of each destination pixel, within the
+    // pixels the source has; first > last where it has none.
+    const int mode = d->stretchMode;
+    auto within = [](StretchSpan span, std::int64_t offset, int lo, int hi) {
+        span.first = std::max<std::int64_t>(span.first + offset, lo) - lo;
+        span.last = std::min<std::int64_t>(span.last + offset, hi) - lo;
+        return span;
+    };
     QRect changed;
-    std::vector<int> columns;
+    std::vector<StretchSpan> columns;
+    std::vector<std::uint32_t> merged;
     for (const QRect& r : t.drawable.intersected(dRect)) {
-        columns.assign(static_cast<std::size_t>(r.width()), -1);
-        for (int x0 = r.left(); x0 <= r.right(); ++x0) {
-            const std::int64_t i = x0 - dRect.left();
-            std::int64_t j = i * sw / dw;
-            if (mirrorX) {
-                j = sw - 1 - j;
-            }
-            const std::int64_t col = sRect.left() + j;
-            if (!usesSource || (col >= have.left() && col <= have.right())) {
-                columns[static_cast<std::size_t>(x0 - r.left())] =
-                    usesSource ? static_cast<int>(col - have.left()) : 0;
+        columns.assign(static_cast<std::size_t>(r.width()), StretchSpan{0, 0});
+        std::int64_t used = 0;  // source columns [0, used) of src are read
+        if (usesSource) {
+            for (int x0 = r.left(); x0 <= r.right(); ++x0) {
+                const StretchSpan span =
+                    within(StretchSource(x0 - dRect.left(), sw, dw, mirrorX, mode), sRect.left(),
+                           have.left(), have.right());
+                columns[static_cast<std::size_t>(x0 - r.left())] = span;
+                used = std::max(used, span.last + 1);
             }
         }
+        merged.resize(static_cast<std::size_t>(used));
         for (int y0 = r.top(); y0 <= r.bottom(); ++y0) {
             const std::uint32_t* srow = nullptr;
             if (usesSource) {
-                std::int64_t j = (y0 - dRect.top()) * sh / dh;
-                if (mirrorY) {
-                    j = sh - 1 - j;
-                }
-                const std::int64_t line = sRect.top() + j;
-                if (line < have.top() || line > have.bottom()) {
+                const StretchSpan lines =
+                    within(StretchSource(y0 - dRect.top(), sh, dh, mirrorY, mode), sRect.top(),
+                           have.top(), have.bottom());
+                if (lines.first > lines.last) {
                     continue;
                 }
                 srow = reinterpret_cast<const std::uint32_t*>(
-                    src.constScanLine(static_cast<int>(line - have.top())));
+                    src.constScanLine(static_cast<int>(lines.first)));
+                if (lines.last > lines.first) {
+                    std::copy(srow, srow + used, merged.begin());
+                    for (std::int64_t line = lines.first + 1; line <= lines.last; ++line) {
+                        const auto* more = reinterpret_cast<const std::uint32_t*>(
+                            src.constScanLine(static_cast<int>(line)));
+                        for (std::int64_t k = 0; k < used; ++k) {
+                            merged[static_cast<std::size_t>(k)] =
+                                MergeStretched(mode, merged[static_cast<std::size_t>(k)], more[k]);
+                        }
+                    }
+                    srow = merged.data();
+                }
             }
             auto* drow = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y0));
             for (int x0 = r.left(); x0 <= r.right(); ++x0) {
-                const int c = columns[static_cast<std::size_t>(x0 - r.left())];
-                if (c < 0) {
-                    continue;
+                std::uint32_t sp = 0;
+                if (srow != nullptr) {
+                    const StretchSpan span = columns[static_cast<std::size_t>(x0 - r.left())];
+                    if (span.first > span.last) {
+                        continue;
+                    }
+                    std::uint32_t c = srow[span.first];
+                    for (std::int64_t k = span.first + 1; k <= span.last; ++k) {
+                        c = MergeStretched(mode, c, srow[k]);
+                    }
+                    sp = convert(c);
                 }
-                const std::uint32_t sp = srow != nullptr ? convert(srow[c]) : 0;
                 const std::uint32_t pp = paint.none ? 0 : paint.At(x0, y0);
                 drow[x0] = kOpaque | Rop3(rop, pp, sp, drow[x0] & kWhitePixel);
             }
@@ -427,4 +512,20 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     }
     SurfaceChanged(*d, changed);
     return TRUE;
+}
+
+int SetStretchBltMode(HDC hdc, int mode) {
+    DcState* dc = FindDc(hdc);
+    if (dc == nullptr || mode < BLACKONWHITE || mode > COLORONCOLOR) {
+        return 0;
+    }
+    const int old = dc->stretchMode;
+    dc->stretchMode = mode;
+    Record(*dc, Rec(MetaOp::SetStretchBltMode, {mode}));
+    return old;
+}
+
+int GetStretchBltMode(HDC hdc) {
+    const DcState* dc = FindDc(hdc);
+    return dc != nullptr ? dc->stretchMode : 0;
 }

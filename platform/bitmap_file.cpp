@@ -1,13 +1,31 @@
 // Bitmaps written out as image files, for tools that export drawings.
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 
+#include "platform/file.h"
 #include "platform/gdi.h"
 #include "platform/internal/gdi_internal.h"
 
-BOOL SaveBitmapAsPng(HBITMAP bitmap, const char* path) {
+BOOL EncodeBitmapAsPng(HBITMAP bitmap, std::vector<BYTE>* png) {
     QImage image;
-    if (path == nullptr || !platform::detail::BitmapImage(bitmap, &image)) {
+    if (png == nullptr || !platform::detail::BitmapImage(bitmap, &image)) {
         return FALSE;
     }
-    return image.save(QString::fromLocal8Bit(path), "PNG") ? TRUE : FALSE;
+    // Encoded in memory, so that the file gets every byte or stays as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        return FALSE;
+    }
+    png->assign(bytes.begin(), bytes.end());
+    return TRUE;
+}
+
+BOOL SaveBitmapAsPng(HBITMAP bitmap, const char* path) {
+    std::vector<BYTE> png;
+    if (path == nullptr || !EncodeBitmapAsPng(bitmap, &png)) {
+        return FALSE;
+    }
+    return SaveFileSafely(path, png.data(), png.size()) == SaveResult::Saved ? TRUE : FALSE;
 }

@@ -869,7 +869,7 @@ void NotifyParent(HWND control, WORD code) {
     }
     const HWND parent = w->parent;
     const WPARAM id = static_cast<WORD>(w->id);
-    SendMessage(parent, WM_COMMAND, id, MAKELPARAM(LOWORD(control.value), code));
+    SendFromQt(parent, WM_COMMAND, id, MAKELPARAM(LOWORD(control.value), code));
 }
 
 bool IsEdit(HWND hwnd) {

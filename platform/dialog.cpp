@@ -139,8 +139,8 @@ void PressButton(HWND dlg, int id) {
         MessageBeep(0);
         return;
     }
-    SendMessage(dlg, WM_COMMAND, static_cast<WORD>(id),
-                MAKELPARAM(LOWORD(button.value), BN_CLICKED));
+    SendFromQt(dlg, WM_COMMAND, static_cast<WORD>(id),
+               MAKELPARAM(LOWORD(button.value), BN_CLICKED));
 }
 
 // Enter and Escape in a dialog; ctl is the control the key went to. False

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -72,6 +74,101 @@ mode_t NewFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
+}
+
+// False when target exists and is no regular file we may write: what
+// could not be opened for writing must not be replaced either.
+bool MayReplace(const std::string& real, bool* exists) {
+    struct stat st;
+    *exists = stat(real.c_str(), &st) == 0;
+    return !*exists || (S_ISREG(st.st_mode) && access(real.c_str(), W_OK) == 0);
+}
+
+// A new, empty file in the directory of real, reserved under a hidden name;
+// "" when the directory takes none.
+std::string NewFileBeside(const std::string& real) {
+    const std::filesystem::path target(real);
+    std::string pattern = (target.parent_path() / ("." + target.filename().string())).string();
+    pattern += ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        return {};
+    }
+    close(fd);
+    return pattern;
+}
+
+bool ReadAllBytes(int fd, std::vector<char>* out) {
+    out->clear();
+    char piece[65536];
+    for (;;) {
+        const ssize_t n = pread(fd, piece, sizeof piece, static_cast<off_t>(out->size()));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        out->insert(out->end(), piece, piece + n);
+    }
+}
+
+// Over blocks the file already holds, so a full disk does not stop it.
+bool PutBytesBack(int fd, const std::vector<char>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+}
+
+// The new bytes go over the old ones from the start and the file is cut
+// where they end; the old file is kept in memory to be put back.
+SaveResult WriteInPlace(const std::string& real, const std::function<BOOL(HFILE)>& write) {
+    OFSTRUCT record{real};
+    HFILE file = OpenFile(nullptr, &record, OF_REOPEN | OF_READWRITE);
+    if (file == HFILE_ERROR) {
+        return SaveResult::CannotCreate;
+    }
+    std::vector<char> old;
+    bool kept;
+    try {
+        kept = ReadAllBytes(file, &old);
+    } catch (const std::bad_alloc&) {
+        kept = false;
+    }
+    if (!kept) {
+        FileClose(file);
+        return SaveResult::CannotCreate;
+    }
+    bool written = lseek(file, 0, SEEK_SET) == 0 && write(file) != FALSE;
+    if (written) {
+        const off_t end = lseek(file, 0, SEEK_CUR);
+        written = end >= 0 && ftruncate(file, end) == 0 && fsync(file) == 0;
+    }
+    if (!written) {
+        PutBytesBack(file, old);
+    }
+    if (FileClose(file) != 0 && written) {
+        written = false;
+        file = OpenFile(nullptr, &record, OF_REOPEN | OF_WRITE);
+        if (file != HFILE_ERROR) {
+            PutBytesBack(file, old);
+            FileClose(file);
+        }
+    }
+    return written ? SaveResult::Saved : SaveResult::CannotWrite;
 }
 
 void SyncDirectoryOf(const std::string& path) {
@@ -213,20 +310,9 @@ std::string TemporaryPathBeside(const std::string& target) {
     if (target.empty()) {
         return {};
     }
-    const std::filesystem::path real(RealTarget(target));
-    // What could not be opened for writing must not be replaced either.
-    struct stat st;
-    if (stat(real.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || access(real.c_str(), W_OK) != 0)) {
-        return {};
-    }
-    std::string pattern = (real.parent_path() / ("." + real.filename().string())).string();
-    pattern += ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        return {};
-    }
-    close(fd);
-    return pattern;
+    const std::string real = RealTarget(target);
+    bool exists = false;
+    return MayReplace(real, &exists) ? NewFileBeside(real) : std::string();
 }
 
 BOOL ReplaceFileAtomically(const std::string& temp, const std::string& target) {
@@ -259,6 +345,53 @@ BOOL ReplaceFileAtomically(const std::string& temp, const std::string& target) {
 
 BOOL DeleteFilePath(const std::string& path) {
     return !path.empty() && unlink(path.c_str()) == 0 ? TRUE : FALSE;
+}
+
+SaveResult SaveFileSafely(const std::string& path, const std::function<BOOL(HFILE)>& write) {
+    if (path.empty()) {
+        return SaveResult::CannotCreate;
+    }
+    const std::string real = RealTarget(path);
+    bool exists = false;
+    if (!MayReplace(real, &exists)) {
+        return SaveResult::CannotCreate;
+    }
+    const std::string temp = NewFileBeside(real);
+    if (temp.empty()) {
+        // A directory that takes no new file may still let us write the
+        // file that is there.
+        return exists ? WriteInPlace(real, write) : SaveResult::CannotCreate;
+    }
+    OFSTRUCT tempRecord{temp};
+    const HFILE file = OpenFile(nullptr, &tempRecord, OF_REOPEN | OF_CREATE);
+    if (file == HFILE_ERROR) {
+        DeleteFilePath(temp);
+        return SaveResult::CannotCreate;
+    }
+    bool written = write(file) != FALSE;
+    // A close can still lose what was written.
+    if (FileClose(file) != 0) {
+        written = false;
+    }
+    if (!written || !ReplaceFileAtomically(temp, real)) {
+        DeleteFilePath(temp);
+        return SaveResult::CannotWrite;
+    }
+    return SaveResult::Saved;
+}
+
+SaveResult SaveFileSafely(const std::string& path, const void* bytes, std::size_t count) {
+    const auto* in = static_cast<const char*>(bytes);
+    return SaveFileSafely(path, [in, count](HFILE file) -> BOOL {
+        for (std::size_t done = 0; done < count;) {
+            const auto piece = static_cast<UINT>(std::min<std::size_t>(count - done, 1u << 30));
+            if (FileWrite(file, in + done, piece) != piece) {
+                return FALSE;
+            }
+            done += piece;
+        }
+        return TRUE;
+    });
 }
 
 namespace platform::test {

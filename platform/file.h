@@ -8,6 +8,8 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,21 @@ std::string TemporaryPathBeside(const std::string& target);
 // symbolic links. On failure target is untouched and temp is left in place.
 BOOL ReplaceFileAtomically(const std::string& temp, const std::string& target);
 BOOL DeleteFilePath(const std::string& path);
+
+enum class SaveResult {
+    Saved,
+    CannotCreate,  // nothing can be written there, or path is no regular file we may write
+    CannotWrite,   // a write, the close or the replacement failed; path is as it was
+};
+// The one way a whole file is written without losing the one that is there.
+// write gets a handle at the start of the file and returns TRUE once every
+// byte has gone out. The bytes go into a new file beside path that replaces
+// it only when complete (TemporaryPathBeside, ReplaceFileAtomically). When
+// the directory takes no new file but path exists and may be written, they
+// are written over path itself, and its old bytes are put back if that
+// fails. Symbolic links are followed; the file keeps its permissions.
+SaveResult SaveFileSafely(const std::string& path, const std::function<BOOL(HFILE)>& write);
+SaveResult SaveFileSafely(const std::string& path, const void* bytes, std::size_t count);
 
 namespace platform::test {
 

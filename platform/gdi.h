@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/handles.h"
 
@@ -85,6 +86,18 @@ inline constexpr int MM_ANISOTROPIC = 8;
 // Polygon fill modes.
 inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
+
+// How StretchBlt merges the source pixels a reduction drops: AND (black on
+// white survives), OR (white on black survives), or not at all.
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int WHITEONBLACK = 2;
+inline constexpr int COLORONCOLOR = 3;
+
+// Clip regions, as GetClipBox and IntersectClipRect report them.
+inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
 
 // Text alignment.
 inline constexpr UINT TA_NOUPDATECP = 0;
@@ -230,6 +243,14 @@ DWORD SetViewportOrg(HDC hdc, int x, int y);
 BOOL LPtoDP(HDC hdc, POINT* points, int count);
 BOOL DPtoLP(HDC hdc, POINT* points, int count);
 
+// Clipping. The clip box holds every logical unit that covers a pixel that
+// may be drawn; a metafile surface has none (ERROR) until a clip rectangle
+// is set on it.
+int GetClipBox(HDC hdc, RECT* rect);
+// Narrows what may be drawn to a logical rectangle, right and bottom edge
+// excluded.
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+
 // Objects and state.
 HGDIOBJ GetStockObject(int index);
 HPEN CreatePen(int style, int width, COLORREF color);
@@ -256,6 +277,9 @@ int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 int SetPolyFillMode(HDC hdc, int mode);
 int GetPolyFillMode(HDC hdc);
+// BLACKONWHITE on a new surface; 0 for a mode it does not know.
+int SetStretchBltMode(HDC hdc, int mode);
+int GetStretchBltMode(HDC hdc);
 DWORD SetMapperFlags(HDC hdc, DWORD flags);
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
@@ -278,7 +302,8 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
-// Negative widths or heights mirror.
+// Negative widths or heights mirror. Enlarging repeats source pixels;
+// reducing merges the dropped ones by the surface's stretching mode.
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
                 int sourceWidth, int sourceHeight, DWORD rop);
 
@@ -303,7 +328,10 @@ BOOL DeleteMetaFile(HMETAFILE metafile);
 // logical units the recording used, after its own mapping).
 std::string MetaFileToSvg(HMETAFILE metafile, int width, int height);
 
-// Writes a bitmap as a PNG file; FALSE when it cannot be written.
+// A bitmap as the bytes of a PNG file; FALSE when it cannot be encoded.
+BOOL EncodeBitmapAsPng(HBITMAP bitmap, std::vector<BYTE>* png);
+// Writes a bitmap as a PNG file through SaveFileSafely; FALSE when it
+// cannot be written.
 BOOL SaveBitmapAsPng(HBITMAP bitmap, const char* path);
 
 // Rectangles.

@@ -231,7 +231,10 @@ void Key(unsigned virtualKey, bool shift, bool ctrl, bool alt, HWND hwnd) {
     }
     const int key = platform::detail::ShiftedQtKeyOf(virtualKey, shift);
     QString text = platform::detail::KeyTextOf(virtualKey, shift);
-    if (ctrl || alt) {
+    if (ctrl && virtualKey >= 'A' && virtualKey <= 'Z' && !alt) {
+        // As the keyboard types it: Ctrl+A is character 1.
+        text = QString(QChar(static_cast<char16_t>(virtualKey - 'A' + 1)));
+    } else if (ctrl || alt) {
         text.clear();
     }
     auto mods = Mods(shift, ctrl, alt);

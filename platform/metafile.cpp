@@ -131,6 +131,18 @@ class Player {
                     SetTextAlign(hdc_, static_cast<UINT>(r.args[0]));
                 }
                 break;
+            case MetaOp::SetStretchBltMode:
+                if (Has(r, 1)) {
+                    stretchMode_ = true;
+                    SetStretchBltMode(hdc_, r.args[0]);
+                }
+                break;
+            case MetaOp::IntersectClipRect:
+                if (Has(r, 4)) {
+                    clip_ = true;
+                    IntersectClipRect(hdc_, r.args[0], r.args[1], r.args[2], r.args[3]);
+                }
+                break;
             default:
                 PlayPrimitive(r);
                 break;
@@ -161,6 +173,16 @@ class Player {
         }
         if (textAlign_) {
             SetTextAlign(hdc_, saved_.textAlign);
+        }
+        if (stretchMode_) {
+            SetStretchBltMode(hdc_, saved_.stretchMode);
+        }
+        if (clip_) {
+            // No call widens a clip again, so the saved one is put back.
+            if (DcState* dc = FindDc(hdc_)) {
+                dc->clipped = saved_.clipped;
+                dc->clip = saved_.clip;
+            }
         }
         if (mapping_) {
             // Extents only take in the anisotropic mode; the saved mode comes
@@ -419,6 +441,8 @@ class Player {
     bool mapping_ = false;
     bool mapperFlags_ = false;
     bool textAlign_ = false;
+    bool stretchMode_ = false;
+    bool clip_ = false;
     bool position_ = false;
 };
 

@@ -27,7 +27,7 @@ class ControlScrollBar : public QScrollBar {
             return;
         }
         const UINT msg = orientation() == Qt::Horizontal ? WM_HSCROLL : WM_VSCROLL;
-        SendMessage(w->parent, msg, code, MAKELPARAM(pos, LOWORD(hwnd_.value)));
+        SendFromQt(w->parent, msg, code, MAKELPARAM(pos, LOWORD(hwnd_.value)));
     }
 
     // The thumb snaps back to the program's position unless it set a new one.

@@ -22,6 +22,9 @@
 // * Opaque background: the gaps of styled pens are drawn in the background
 //   colour, under the same raster operation; text cells get a background
 //   rectangle. Pixel-exact end points of lines are not kept.
+// * Block transfers are stretched as the surfaces stretch them and cut to
+//   the document and its clip rectangles; a run of SRCAND transfers (text
+//   tiles) becomes one image multiplied onto what lies below.
 // * Text is set in the face, size and advances the surfaces realise for the
 //   logical font, with DrawText laid out by the surfaces' rules; a renderer
 //   without that face substitutes the generic family named after it.
@@ -31,6 +34,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <charconv>
@@ -58,6 +62,7 @@ constexpr DWORD kPatCopy = 0x00F00021;
 constexpr DWORD kPatInvert = 0x005A0049;
 constexpr double kPi = 3.141592653589793;
 constexpr std::int64_t kMaxStretchedPixels = 4 << 20;
+constexpr std::int64_t kMaxMergedPixels = 16 << 20;
 constexpr std::int64_t kFar = 1 << 28;
 
 std::string Num(double v) {
@@ -218,18 +223,31 @@ std::vector<Pass> Passes(COLORREF color, int rop2) {
                  (onBlack[2] + onWhite[2]) / 2)}};
 }
 
-// Nearest pixel: destination pixel i takes source pixel floor(i * sw / w).
-QImage Stretch(const QImage& source, int width, int height) {
-    QImage out(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        const auto sy = static_cast<int>(static_cast<std::int64_t>(y) * source.height() / height);
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            row[x] = in[static_cast<std::int64_t>(x) * source.width() / width];
-        }
+// Records that put something on the page.
+bool Draws(MetaOp op) {
+    switch (op) {
+        case MetaOp::SelectPen:
+        case MetaOp::SelectBrush:
+        case MetaOp::SelectFont:
+        case MetaOp::SetBkMode:
+        case MetaOp::SetBkColor:
+        case MetaOp::SetTextColor:
+        case MetaOp::SetROP2:
+        case MetaOp::SetPolyFillMode:
+        case MetaOp::SetMapMode:
+        case MetaOp::SetWindowExt:
+        case MetaOp::SetWindowOrg:
+        case MetaOp::SetViewportExt:
+        case MetaOp::SetViewportOrg:
+        case MetaOp::SetMapperFlags:
+        case MetaOp::SetTextAlign:
+        case MetaOp::SetStretchBltMode:
+        case MetaOp::IntersectClipRect:
+        case MetaOp::MoveTo:
+            return false;
+        default:
+            return true;
     }
-    return out;
 }
 
 std::string BlendStyle(const char* blend) {
@@ -292,7 +310,7 @@ struct TextLine {
 
 class SvgWriter {
   public:
-    SvgWriter(int width, int height) {
+    SvgWriter(int width, int height) : clip_(0, 0, width, height) {
         windowExt_ = viewportExt_ = {width, height};
         pen_.lopnStyle = PS_SOLID;
         pen_.lopnColor = RGB(0, 0, 0);
@@ -307,6 +325,9 @@ class SvgWriter {
     void Play(const MetaRecord& r) {
         const std::vector<int>& a = r.args;
         auto has = [&](std::size_t n) { return a.size() >= n; };
+        if (Draws(r.op) && !(r.op == MetaOp::StretchBlt && r.rop == SRCAND)) {
+            Flush();  // drawn over the pending images
+        }
         switch (r.op) {
             case MetaOp::SelectPen:
                 SelectPen(r);
@@ -369,6 +390,16 @@ class SvgWriter {
                 }
                 break;
             case MetaOp::SetMapperFlags:
+                break;
+            case MetaOp::SetStretchBltMode:
+                if (has(1) && a[0] >= BLACKONWHITE && a[0] <= COLORONCOLOR) {
+                    stretchMode_ = a[0];
+                }
+                break;
+            case MetaOp::IntersectClipRect:
+                if (has(4)) {
+                    ClipTo(a);
+                }
                 break;
             case MetaOp::MoveTo:
                 if (has(2)) {
@@ -445,7 +476,13 @@ class SvgWriter {
         }
     }
 
-    std::string Finish() { return out_ + body_ + "</svg>\n"; }
+    std::string Finish() {
+        Flush();
+        for (; clipGroups_ > 0; --clipGroups_) {
+            body_ += "</g>\n";
+        }
+        return out_ + body_ + "</svg>\n";
+    }
 
   private:
     // ---- Mapping ----
@@ -784,6 +821,10 @@ class SvgWriter {
         Block(r.args[0], r.args[1], r.args[2], r.args[3], passes);
     }
 
+    // A transfer as device pixels of the document. Images whose pixels go
+    // onto the page one for one are cut to what can be seen; runs of SRCAND
+    // images (text tiles, bitmap objects) with nothing drawn in between
+    // become one image, as multiplying is the same in any order.
     void Image(const MetaRecord& r) {
         const std::vector<int>& a = r.args;
         const int sw = a[6];
@@ -798,6 +839,12 @@ class SvgWriter {
         if (dw == 0 || dh == 0) {
             return;
         }
+        const QRect place(std::min(p0.x(), p1.x()), std::min(p0.y(), p1.y()), std::abs(dw),
+                          std::abs(dh));
+        // Outside the document or its clip: nothing of it shows.
+        if (!place.intersects(clip_)) {
+            return;
+        }
         // The record keeps the whole source or only the source rectangle.
         const int left = std::min(a[4], a[4] + sw);
         const int top = std::min(a[5], a[5] + sh);
@@ -808,6 +855,14 @@ class SvgWriter {
         }
         pixels = pixels.convertToFormat(QImage::Format_RGB32)
                      .mirrored((dw < 0) != (sw < 0), (dh < 0) != (sh < 0));
+        const std::int64_t area = static_cast<std::int64_t>(place.width()) * place.height();
+        // Stretched here as the surfaces stretch, merging what a reduction
+        // drops by the stretching mode before the colours are applied, so
+        // the pixels stay sharp in renderers that smooth images; very large
+        // ones are left to the renderer.
+        if (area <= kMaxStretchedPixels && pixels.size() != place.size()) {
+            pixels = StretchImage(pixels, place.width(), place.height(), stretchMode_);
+        }
         if (r.imageMono) {
             // 0 paints in the text colour and 1 in the background colour.
             const QRgb ink =
@@ -837,13 +892,53 @@ class SvgWriter {
             default:
                 break;
         }
-        // Stretched here as the surfaces stretch, so the pixels stay sharp
-        // in renderers that smooth images; very large ones are left to the
-        // renderer.
-        const std::int64_t area = static_cast<std::int64_t>(std::abs(dw)) * std::abs(dh);
-        if (area <= kMaxStretchedPixels && pixels.size() != QSize(std::abs(dw), std::abs(dh))) {
-            pixels = Stretch(pixels, std::abs(dw), std::abs(dh));
+        if (pixels.size() != place.size()) {
+            Flush();
+            EmitImage(place, pixels, blend);
+            return;
         }
+        const QRect seen = place.intersected(clip_);
+        pixels = pixels.copy(seen.translated(-place.topLeft()));
+        if (r.rop == SRCAND) {
+            pending_.push_back({seen, pixels});
+            return;
+        }
+        Flush();
+        EmitImage(seen, pixels, blend);
+    }
+
+    // The pending SRCAND images as one, or one by one when their union
+    // would be too large to hold.
+    void Flush() {
+        if (pending_.empty()) {
+            return;
+        }
+        QRect all;
+        for (const PendingImage& p : pending_) {
+            all |= p.place;
+        }
+        if (pending_.size() == 1 ||
+            static_cast<std::int64_t>(all.width()) * all.height() > kMaxMergedPixels) {
+            for (const PendingImage& p : pending_) {
+                EmitImage(p.place, p.pixels, "multiply");
+            }
+            pending_.clear();
+            return;
+        }
+        QImage merged(all.size(), QImage::Format_RGB32);
+        merged.fill(Qt::white);
+        {
+            QPainter painter(&merged);
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            for (const PendingImage& p : pending_) {
+                painter.drawImage(p.place.topLeft() - all.topLeft(), p.pixels);
+            }
+        }
+        pending_.clear();
+        EmitImage(all, merged, "multiply");
+    }
+
+    void EmitImage(const QRect& place, QImage pixels, const char* blend) {
         if (pixels.allGray()) {
             pixels = pixels.convertToFormat(QImage::Format_Grayscale8);
         }
@@ -858,11 +953,27 @@ class SvgWriter {
         if (blend != nullptr) {
             style += std::string(";mix-blend-mode:") + blend;
         }
-        body_ += "<image x=\"" + std::to_string(std::min(p0.x(), p1.x())) + "\" y=\"" +
-                 std::to_string(std::min(p0.y(), p1.y())) + "\" width=\"" +
-                 std::to_string(std::abs(dw)) + "\" height=\"" + std::to_string(std::abs(dh)) +
-                 "\" preserveAspectRatio=\"none\" style=\"" + style +
-                 "\" xlink:href=\"data:image/png;base64," + png.toBase64().toStdString() + "\"/>\n";
+        body_ += "<image x=\"" + std::to_string(place.x()) + "\" y=\"" + std::to_string(place.y()) +
+                 "\" width=\"" + std::to_string(place.width()) + "\" height=\"" +
+                 std::to_string(place.height()) + "\" preserveAspectRatio=\"none\" style=\"" +
+                 style + "\" xlink:href=\"data:image/png;base64," + png.toBase64().toStdString() +
+                 "\"/>\n";
+    }
+
+    // Later drawing is clipped to the rectangle as well.
+    void ClipTo(const std::vector<int>& a) {
+        Flush();
+        const QPoint p0 = Map(a[0], a[1]);
+        const QPoint p1 = Map(a[2], a[3]);
+        const QRect r(QPoint(std::min(p0.x(), p1.x()), std::min(p0.y(), p1.y())),
+                      QPoint(std::max(p0.x(), p1.x()) - 1, std::max(p0.y(), p1.y()) - 1));
+        clip_ = clip_.intersected(r);
+        const std::string id = "clip" + std::to_string(++clipCount_);
+        body_ += "<clipPath id=\"" + id + "\"><rect x=\"" + std::to_string(clip_.x()) + "\" y=\"" +
+                 std::to_string(clip_.y()) + "\" width=\"" + std::to_string(clip_.width()) +
+                 "\" height=\"" + std::to_string(clip_.height()) +
+                 "\"/></clipPath>\n<g clip-path=\"url(#" + id + ")\">\n";
+        ++clipGroups_;
     }
 
     // ---- Text ----
@@ -1125,10 +1236,19 @@ class SvgWriter {
         }
     }
 
+    struct PendingImage {
+        QRect place;
+        QImage pixels;
+    };
+
     std::string out_;
     std::string body_;
     int clipCount_ = 0;
     int maskCount_ = 0;
+    QRect clip_;  // what can be seen, in document units
+    int clipGroups_ = 0;
+    std::vector<PendingImage> pending_;
+    int stretchMode_ = BLACKONWHITE;
 
     LOGPEN pen_;
     bool brushHollow_ = false;

@@ -39,39 +39,27 @@ struct KeyPair {
 
 // The first pair of a virtual key is the Qt key it turns back into.
 constexpr KeyPair kKeys[] = {
-    {Qt::Key_Backspace, VK_BACK},
-    {Qt::Key_Tab, VK_TAB},
-    {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Return, VK_RETURN},
-    {Qt::Key_Enter, VK_RETURN},
-    {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL},
-    {Qt::Key_Alt, VK_MENU},
-    {Qt::Key_AltGr, VK_MENU},
-    {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},
-    {Qt::Key_PageUp, VK_PRIOR},
-    {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},
-    {Qt::Key_Home, VK_HOME},
-    {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},
-    {Qt::Key_Right, VK_RIGHT},
-    {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Insert, VK_INSERT},
-    {Qt::Key_Delete, VK_DELETE},
-    {Qt::Key_Clear, VK_CLEAR},
-    {Qt::Key_Pause, VK_PAUSE},
-    {Qt::Key_CapsLock, VK_CAPITAL},
-    {Qt::Key_Select, VK_SELECT},
-    {Qt::Key_Printer, VK_PRINT},
-    {Qt::Key_Print, VK_SNAPSHOT},
-    {Qt::Key_SysReq, VK_SNAPSHOT},
-    {Qt::Key_Help, VK_HELP},
-    {Qt::Key_Cancel, VK_CANCEL},
-    {Qt::Key_NumLock, VK_NUMLOCK},
-    {Qt::Key_ScrollLock, VK_SCROLL},
-    // Punctuation, unshifted and shifted, as the keys of a US keyboard.
+    {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_TAB},     {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_AltGr, VK_MENU},      {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},   {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},       {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Clear, VK_CLEAR},
+    {Qt::Key_Pause, VK_PAUSE},     {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_Select, VK_SELECT},   {Qt::Key_Printer, VK_PRINT},
+    {Qt::Key_Print, VK_SNAPSHOT},  {Qt::Key_SysReq, VK_SNAPSHOT},
+    {Qt::Key_Help, VK_HELP},       {Qt::Key_Cancel, VK_CANCEL},
+    {Qt::Key_NumLock, VK_NUMLOCK}, {Qt::Key_ScrollLock, VK_SCROLL},
+};
+
+// Punctuation, unshifted and shifted, as the keys of a US keyboard; for
+// events that do not say where the key is (the harness's).
+constexpr KeyPair kCharacters[] = {
     {Qt::Key_Semicolon, VK_OEM_1},
     {Qt::Key_Colon, VK_OEM_1},
     {Qt::Key_Equal, VK_OEM_PLUS},
@@ -106,13 +94,21 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_ParenRight, '0'},
 };
 
-// Keys of other layouts that Qt names by a character of their own (an
-// umlaut, a section sign): the key in that place on a PC keyboard, by the
-// X key code (the evdev scan code plus 8).
+// The keys that type characters, by their place on a PC keyboard (the X
+// key code, the evdev scan code plus 8): what a key that is no letter of
+// the layout stands for, whatever it types there ("&" or "é" on the digit
+// row, an umlaut, AltGr+E).
 constexpr std::pair<quint32, UINT> kKeyPlaces[] = {
-    {20, VK_OEM_MINUS}, {21, VK_OEM_PLUS},   {34, VK_OEM_4}, {35, VK_OEM_6},
-    {47, VK_OEM_1},     {48, VK_OEM_7},      {49, VK_OEM_3}, {51, VK_OEM_5},
-    {59, VK_OEM_COMMA}, {60, VK_OEM_PERIOD}, {61, VK_OEM_2}, {94, VK_OEM_102},
+    {10, '1'},           {11, '2'},         {12, '3'},        {13, '4'},      {14, '5'},
+    {15, '6'},           {16, '7'},         {17, '8'},        {18, '9'},      {19, '0'},
+    {20, VK_OEM_MINUS},  {21, VK_OEM_PLUS}, {24, 'Q'},        {25, 'W'},      {26, 'E'},
+    {27, 'R'},           {28, 'T'},         {29, 'Y'},        {30, 'U'},      {31, 'I'},
+    {32, 'O'},           {33, 'P'},         {34, VK_OEM_4},   {35, VK_OEM_6}, {38, 'A'},
+    {39, 'S'},           {40, 'D'},         {41, 'F'},        {42, 'G'},      {43, 'H'},
+    {44, 'J'},           {45, 'K'},         {46, 'L'},        {47, VK_OEM_1}, {48, VK_OEM_7},
+    {49, VK_OEM_3},      {51, VK_OEM_5},    {52, 'Z'},        {53, 'X'},      {54, 'C'},
+    {55, 'V'},           {56, 'B'},         {57, 'N'},        {58, 'M'},      {59, VK_OEM_COMMA},
+    {60, VK_OEM_PERIOD}, {61, VK_OEM_2},    {94, VK_OEM_102},
 };
 
 // The keypad: with Num Lock on, its digits and operators; off, its cursor
@@ -156,8 +152,8 @@ UINT VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScan
             }
         }
     }
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) {
-        // Qt's letter and digit keys are their upper-case character codes.
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
+        // The layout's letters are their upper-case character codes.
         return static_cast<UINT>(qtKey);
     }
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) {
@@ -168,9 +164,18 @@ UINT VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScan
             return k.vk;
         }
     }
+    // Digits and punctuation are keys by their place, as on the platform.
     for (const auto& [place, vk] : kKeyPlaces) {
-        if (place == nativeScanCode) {
+        if (nativeScanCode != 0 && place == nativeScanCode) {
             return vk;
+        }
+    }
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
+        return static_cast<UINT>(qtKey);
+    }
+    for (const KeyPair& k : kCharacters) {
+        if (k.qt == qtKey) {
+            return k.vk;
         }
     }
     return 0;
@@ -192,6 +197,11 @@ int QtKeyOf(UINT vk) {
         }
     }
     for (const KeyPair& k : kKeys) {
+        if (k.vk == vk) {
+            return k.qt;
+        }
+    }
+    for (const KeyPair& k : kCharacters) {
         if (k.vk == vk) {
             return k.qt;
         }

@@ -201,7 +201,8 @@ class ClientWidget : public QWidget {
   public:
     ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
         setMouseTracking(true);
-        setFocusPolicy(Qt::ClickFocus);
+        // The layer decides where the keys go (SetFocus, activation).
+        setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     HWND hwnd() const { return hwnd_; }
@@ -221,6 +222,8 @@ class ClientWidget : public QWidget {
     HWND hwnd_;
 };
 
+void RouteKey(QKeyEvent* e, bool down, HWND receiver);
+
 // Top-level container: the menu bar above the client widget.
 class TopWidget : public QWidget {
   public:
@@ -232,6 +235,9 @@ class TopWidget : public QWidget {
     void moveEvent(QMoveEvent*) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // Qt lost its focus inside (a disabled window took it): ours still holds.
+    void keyPressEvent(QKeyEvent* e) override { RouteKey(e, true, hwnd_); }
+    void keyReleaseEvent(QKeyEvent* e) override { RouteKey(e, false, hwnd_); }
 
   private:
     HWND hwnd_;
@@ -272,7 +278,7 @@ void LayoutTop(WindowRec& w, int width, int height) {
         w.update += QRegion(0, 0, cw, ch).subtracted(QRegion(0, 0, oldW, oldH));
         w.erase = true;
     }
-    SendMessage(w.handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cw, ch));
+    SendFromQt(w.handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cw, ch));
 }
 
 void ApplyCursor() {
@@ -333,7 +339,8 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
             return true;
         }
     }
-    if (s.quitPending && !filter) {
+    const bool quitInRange = (first == 0 && last == 0) || (first <= WM_QUIT && WM_QUIT <= last);
+    if (s.quitPending && !filter && quitInRange) {
         MSG q;
         q.message = WM_QUIT;
         q.wParam = static_cast<WPARAM>(s.quitCode);
@@ -411,10 +418,13 @@ void UpdateFrameMargins() {
         const RECT outer = w->rect;
         w->margins = MeasuredMargins(*w);
         s.knownMargins = w->margins;
-        if (w->top->isMaximized() || w->top->isFullScreen()) {
+        // Only the size the program gave is kept; after that the user's
+        // moves, resizes and maximizing stand.
+        if (!w->fitPending || w->top->isMaximized() || w->top->isFullScreen()) {
             w->rect = OuterOf(w->top->geometry(), w->margins);
             continue;
         }
+        w->fitPending = false;
         w->top->setGeometry(InnerOf(outer, w->margins));
         w->rect = outer;
     }
@@ -492,15 +502,31 @@ HWND OurTopLevelHolding(const QWidget* widget) {
 
 void ActivateTopLevel(HWND top);
 
-void ActivateOwner(HWND owner) {
+// What Qt's event handlers do to windows (focus, activation) waits for the
+// loop during a peek that removes nothing.
+void CallFromQt(HWND hwnd, const std::function<void()>& call) {
+    if (InPassivePump()) {
+        DeferToLoop(hwnd, call);
+    } else {
+        call();
+    }
+}
+
+// desktopToo: the closed window was the desktop's active one, so the
+// owner takes that over; otherwise another program stays active.
+void ActivateOwner(HWND owner, bool desktopToo) {
     WindowRec* o = FindWindowRec(owner);
     if (o == nullptr || !o->visible || o->destroying) {
         return;
     }
-    if (!o->top.isNull() && !TestMode()) {
+    if (desktopToo && !o->top.isNull() && !TestMode()) {
         o->top->activateWindow();
     }
     ActivateTopLevel(owner);
+}
+
+bool DesktopActive(const WindowRec& w) {
+    return !w.top.isNull() && QApplication::activeWindow() == w.top.data();
 }
 
 bool TopLevelEnabled(HWND hwnd) {
@@ -530,8 +556,11 @@ void QueueMouse(HWND target, QMouseEvent* e, UINT message) {
     }
     const QPoint global = e->globalPosition().toPoint();
     const QPoint local = w->widget->mapFromGlobal(global) - QPoint(BorderOf(*w), BorderOf(*w));
-    if (message == WM_LBUTTONDOWN && GetFocus() != target) {
-        SetFocus(target);
+    // A press activates its top-level window but moves no keys inside it:
+    // a click on the toolbox or the status window leaves them in the view.
+    const HWND top = TopLevelOf(target);
+    if (message == WM_LBUTTONDOWN && TopLevelOf(GetFocus()) != top) {
+        CallFromQt(top, [top] { ActivateTopLevel(top); });
     }
     MSG m;
     m.hwnd = target;
@@ -554,6 +583,11 @@ bool RouteToCapture(QMouseEvent* e) {
         return false;
     }
     const HWND capture = s.capture && FindWindowRec(s.capture) ? s.capture : HWND();
+    if (!capture && s.pressTakenByCapture &&
+        (message == WM_LBUTTONDOWN || !(e->buttons() & Qt::LeftButton)) &&
+        message != WM_LBUTTONUP) {
+        s.pressTakenByCapture = false;  // its release never came
+    }
     if (!capture && !s.pressTakenByCapture) {
         return false;
     }
@@ -581,12 +615,16 @@ class InputFilter : public QObject {
 
   protected:
     bool eventFilter(QObject* obj, QEvent* e) override {
-        if (MouseMessageOf(e->type()) == 0 || !obj->isWidgetType()) {
+        const bool wheel = e->type() == QEvent::Wheel;
+        if ((!wheel && MouseMessageOf(e->type()) == 0) || !obj->isWidgetType()) {
             return false;
         }
         auto* widget = static_cast<QWidget*>(obj);
         if (!OurTopLevelHolding(widget)) {
             return false;  // popup menus and message boxes take their own input
+        }
+        if (wheel) {
+            return S().capture && FindWindowRec(S().capture) != nullptr;
         }
         return RouteToCapture(static_cast<QMouseEvent*>(e));
     }
@@ -594,6 +632,8 @@ class InputFilter : public QObject {
 
 // Focus changes made by Qt itself (a click into an edit, Tab in a dialog)
 // become ours too, and the capture sees every mouse event first.
+void FocusFromQt(HWND h);
+
 void HookApplication() {
     State& s = S();
     if (s.appHooked || qApp == nullptr) {
@@ -606,17 +646,24 @@ void HookApplication() {
         if (!h || h == S().focus) {
             return;
         }
-        const WindowRec* w = FindWindowRec(h);
-        if (w != nullptr && IsTopLevel(*w)) {
-            // Qt focused the window itself: the keys go to its remembered
-            // child, and stay where they are when that is inside it.
-            if (TopLevelOf(S().focus) != h) {
-                ActivateTopLevel(h);
-            }
-            return;
-        }
-        SetFocus(h);
+        CallFromQt(h, [h] { FocusFromQt(h); });
     });
+}
+
+void FocusFromQt(HWND h) {
+    if (!IsWindow(h) || h == S().focus) {
+        return;
+    }
+    const WindowRec* w = FindWindowRec(h);
+    if (w != nullptr && IsTopLevel(*w)) {
+        // Qt focused the window itself: the keys go to its remembered
+        // child, and stay where they are when that is inside it.
+        if (TopLevelOf(S().focus) != h) {
+            ActivateTopLevel(h);
+        }
+        return;
+    }
+    SetFocus(h);
 }
 
 }  // namespace
@@ -687,7 +734,13 @@ void ClientWidget::Mouse(QMouseEvent* e, UINT message) {
 }
 
 void ClientWidget::Key(QKeyEvent* e, bool down) {
+    RouteKey(e, down, hwnd_);
+}
+
+// Keys go to the window with our focus, whichever widget Qt gave them to.
+void RouteKey(QKeyEvent* e, bool down, HWND receiver) {
     State& s = S();
+    const HWND hwnd_ = receiver;
     s.liveKeys.modifiers = e->modifiers();
     const UINT vk = VirtualKeyOf(e->key(), e->modifiers(), e->nativeScanCode());
     if (vk == 0) {
@@ -723,14 +776,19 @@ void TopWidget::closeEvent(QCloseEvent* e) {
     e->ignore();
     const WindowRec* w = FindWindowRec(hwnd_);
     if (w != nullptr && w->enabled) {
-        SendMessage(hwnd_, WM_CLOSE, 0, 0);
+        SendFromQt(hwnd_, WM_CLOSE, 0, 0);
     }
 }
 
 void TopWidget::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !TestMode()) {
-        if (TopLevelOf(GetFocus()) != hwnd_) {
-            ActivateTopLevel(hwnd_);
+        // The window holding the capture (the welcome window) keeps the
+        // keys too, whichever window the desktop activates.
+        const HWND capture = GetCapture();
+        const bool heldElsewhere = capture && TopLevelOf(capture) != hwnd_;
+        if (!heldElsewhere && TopLevelOf(GetFocus()) != hwnd_) {
+            const HWND self = hwnd_;
+            CallFromQt(self, [self] { ActivateTopLevel(self); });
         }
     }
     QWidget::changeEvent(e);
@@ -831,6 +889,7 @@ void QueueInput(const MSG& msg) {
             }
             if (it->msg.message == WM_MOUSEMOVE && it->msg.hwnd == msg.hwnd) {
                 it->msg = msg;
+                it->keys = S().liveKeys;
                 return;
             }
             break;
@@ -843,6 +902,14 @@ bool InPassivePump() {
     return S().passivePump > 0;
 }
 
+void SendFromQt(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (InPassivePump()) {
+        DeferToLoop(hwnd, [hwnd, msg, wParam, lParam] { SendMessage(hwnd, msg, wParam, lParam); });
+        return;
+    }
+    SendMessage(hwnd, msg, wParam, lParam);
+}
+
 void DeferToLoop(HWND hwnd, std::function<void()> call) {
     State& s = S();
     const WPARAM id = s.nextDeferred++;
@@ -852,7 +919,8 @@ void DeferToLoop(HWND hwnd, std::function<void()> call) {
     m.message = kDeferredCall;
     m.wParam = id;
     m.time = Now();
-    s.queue.push_back({m, false, {}});
+    // What the window system did keeps its place among the input around it.
+    s.queue.push_back({m, true, s.liveKeys});
 }
 
 bool RunModalLoop(const std::function<bool()>& done) {
@@ -1085,6 +1153,7 @@ HWND CreateWindow(const char* className, const char* windowName, DWORD style, in
         w->widget = new ClientWidget(hwnd, top);
         // The size given is the whole window's, decoration included.
         w->margins = ExpectedMargins(*w);
+        w->fitPending = true;
         const QRect inner = InnerOf(w->rect, w->margins);
         top->setGeometry(inner);
         w->rect = OuterOf(inner, w->margins);
@@ -1139,6 +1208,7 @@ BOOL DestroyWindow(HWND hwnd) {
     w->destroying = true;
     // Closing the active window makes its owner active again.
     const bool wasActive = IsTopLevel(*w) && GetFocus() && TopLevelOf(GetFocus()) == hwnd;
+    const bool desktopActive = DesktopActive(*w);
     const HWND owner = w->owner;
     // Owned windows go first, then the window, then its children.
     std::vector<HWND> owned, children;
@@ -1181,7 +1251,7 @@ BOOL DestroyWindow(HWND hwnd) {
         doomed->deleteLater();
     }
     if (wasActive) {
-        ActivateOwner(owner);
+        ActivateOwner(owner, desktopActive);
     }
     return TRUE;
 }
@@ -1209,12 +1279,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     QWidget* target = w->top.isNull() ? w->widget.data() : w->top.data();
     if (cmd == SW_HIDE) {
         const bool wasActive = IsTopLevel(*w) && GetFocus() && TopLevelOf(GetFocus()) == hwnd;
+        const bool desktopActive = DesktopActive(*w);
         w->visible = false;
         if (target) {
             target->hide();
         }
         if (wasActive) {
-            ActivateOwner(w->owner);
+            ActivateOwner(w->owner, desktopActive);
         }
         return was;
     }
@@ -1255,6 +1326,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     const RECT old = w->rect;
     w->rect = {x, y, x + width, y + height};
     if (IsTopLevel(*w)) {
+        w->fitPending = true;
         const QRect inner = InnerOf(w->rect, w->margins);
         if (!w->top.isNull()) {
             w->top->setGeometry(inner);
@@ -1318,6 +1390,14 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (!w->enabled) {
         if (S().focus == hwnd) {
             S().focus = nullptr;
+        }
+    } else if (IsTopLevel(*w) && !w->top.isNull()) {
+        // Disabling took Qt's focus from the window inside that has ours.
+        const HWND focus = GetFocus();
+        WindowRec* f = FindWindowRec(focus);
+        if (f != nullptr && TopLevelOf(focus) == hwnd && !f->widget.isNull() &&
+            !f->widget->hasFocus()) {
+            f->widget->setFocus(Qt::OtherFocusReason);
         }
     }
     SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
@@ -1468,12 +1548,6 @@ int GetSystemMetrics(int index) {
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowRec* w = FindWindowRec(hwnd);
     if (w == nullptr || w->proc == nullptr) {
-        return 0;
-    }
-    if (InPassivePump()) {
-        // Qt's events during a peek that removes nothing (a close request,
-        // a resize, a scroll bar moved) reach the window from the loop.
-        DeferToLoop(hwnd, [hwnd, msg, wParam, lParam] { SendMessage(hwnd, msg, wParam, lParam); });
         return 0;
     }
     return w->proc(hwnd, msg, wParam, lParam);
@@ -1843,6 +1917,13 @@ HWND SetFocus(HWND hwnd) {
         return old;
     }
     if (old == hwnd) {
+        // Qt may have dropped its focus meanwhile (the window was disabled
+        // for a message box): give it back, or the keys go nowhere.
+        if (WindowRec* w = FindWindowRec(hwnd); w != nullptr && !w->widget.isNull()) {
+            if (!w->widget->hasFocus() && w->widget->isEnabled()) {
+                w->widget->setFocus(Qt::OtherFocusReason);
+            }
+        }
         return old;
     }
     if (old) {

@@ -1,5 +1,6 @@
 #include "render/draw_object.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,11 @@ int Trunc(double v) {
         return -2147483647 - 1;
     }
     return static_cast<int>(v);
+}
+
+// The far edges are exclusive; one already at the end of int stays there.
+int PastEdge(int v) {
+    return v == INT_MAX ? v : v + 1;
 }
 
 int Scaled(const BYTE* r, std::uint32_t off, float scale) {
@@ -133,8 +139,8 @@ WORD DrawObject(HDC canvas, const BYTE* record, const RECT& clip, WORD suppressM
         box.top = box.bottom;
         box.bottom = top;
     }
-    box.right += 1;
-    box.bottom += 1;
+    box.right = PastEdge(box.right);
+    box.bottom = PastEdge(box.bottom);
     RECT common;
     if (!IntersectRect(&common, &box, &clip)) {
         return length;

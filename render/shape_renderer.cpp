@@ -15,7 +15,9 @@ namespace {
 
 constexpr double kPi = 3.141592654;
 
-std::int16_t Wrap16(int v) {
+// Coordinates are 16-bit; sums are formed in 64 bits first, since a
+// clamped conversion may stand at the end of int.
+std::int16_t Wrap16(std::int64_t v) {
     return static_cast<std::int16_t>(v);
 }
 
@@ -34,7 +36,8 @@ int Trunc(double v) {
 }
 
 std::int16_t Device(std::int16_t origin, float inches, float scale) {
-    return Wrap16(origin + Trunc(static_cast<double>(inches) * static_cast<double>(scale)));
+    return Wrap16(std::int64_t{origin} +
+                  Trunc(static_cast<double>(inches) * static_cast<double>(scale)));
 }
 
 POINT Pt(std::int16_t x, std::int16_t y) {
@@ -46,8 +49,8 @@ int RoundRectPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
     const double ch = rec::GetFloat(r, rec::kCornerHeight);
     const double xs = metrics.xScale;
     const double ys = metrics.yScale;
-    int dx[20];
-    int dy[20];
+    std::int64_t dx[20];
+    std::int64_t dy[20];
     for (int i = 0; i < 20; ++i) {
         const double t = i / 2.0 * kPi / 19.0;
         dx[i] = Trunc(cw * (1.0 - std::cos(t)) * xs / 2.0);
@@ -92,15 +95,14 @@ int ArcPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
 void DrawBitmap(HDC canvas, const BYTE* r, const ShapeGeometry& g, WORD metafileTarget) {
     const int width = rec::GetWord(r, rec::kBmWidth);
     const int height = rec::GetWord(r, rec::kBmHeight);
-    const int planes = rec::GetByte(r, rec::kBmPlanes);
-    const int bitsPixel = rec::GetByte(r, rec::kBmBitsPixel);
-    if (width <= 0 || height <= 0 || planes <= 0 || bitsPixel <= 0) {
+    // A record holds monochrome bits only: any other format would have
+    // CreateBitmap read bits the record does not hold.
+    if (width <= 0 || height <= 0 || rec::GetByte(r, rec::kBmPlanes) != 1 ||
+        rec::GetByte(r, rec::kBmBitsPixel) != 1) {
         return;
     }
-    // Never hand CreateBitmap more bits than the record holds.
-    const long long rowBytes = (static_cast<long long>(width) * bitsPixel + 15) / 16 * 2;
-    const long long bytes = rowBytes * height * planes;
-    if (static_cast<long long>(rec::kBits) + bytes > rec::Length(r)) {
+    const long long rowBytes = (static_cast<long long>(width) + 15) / 16 * 2;
+    if (static_cast<long long>(rec::kBits) + rowBytes * height > rec::Length(r)) {
         return;
     }
     HDC memory;
@@ -111,8 +113,7 @@ void DrawBitmap(HDC canvas, const BYTE* r, const ShapeGeometry& g, WORD metafile
     } else {
         memory = CreateCompatibleDC(canvas);
     }
-    HBITMAP bitmap = CreateBitmap(width, height, static_cast<UINT>(planes),
-                                  static_cast<UINT>(bitsPixel), r + rec::kBits);
+    HBITMAP bitmap = CreateBitmap(width, height, 1, 1, r + rec::kBits);
     SelectObject(memory, bitmap);
     StretchBlt(canvas, g.x1, g.y1, g.x2 - g.x1, g.y2 - g.y1, memory, 0, 0, width, height, SRCAND);
     DeleteDC(memory);

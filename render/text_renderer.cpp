@@ -81,7 +81,7 @@ TextTileSize TextTileSizeFor(std::int16_t w, std::int16_t h, DWORD largestFree) 
 }
 
 std::vector<POINT> TextTileOrigins(std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                                   std::int16_t y2, TextTileSize tile) {
+                                   std::int16_t y2, TextTileSize tile, const RECT* clip) {
     std::vector<POINT> origins;
     if (tile.width <= 0 || tile.height <= 0 || x2 <= x1) {
         return origins;  // nothing to step by, or nothing to step over
@@ -89,7 +89,11 @@ std::vector<POINT> TextTileOrigins(std::int16_t x1, std::int16_t y1, std::int16_
     int tx = x1;
     int ty = y1;
     while (ty < y2) {
-        origins.push_back({tx, ty});
+        const bool meets = clip == nullptr || (tx < clip->right && tx + tile.width > clip->left &&
+                                               ty < clip->bottom && ty + tile.height > clip->top);
+        if (meets) {
+            origins.push_back({tx, ty});
+        }
         tx += tile.width;
         if (tx >= x2) {
             tx = x1;
@@ -97,6 +101,15 @@ std::vector<POINT> TextTileOrigins(std::int16_t x1, std::int16_t y1, std::int16_
         }
     }
     return origins;
+}
+
+std::vector<POINT> TextTilesOn(HDC canvas, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                               std::int16_t y2, TextTileSize tile) {
+    // A text box may reach far past what the canvas shows (a sheet, a
+    // paint's update area); tiles off it would draw nothing.
+    RECT clip;
+    const bool bounded = GetClipBox(canvas, &clip) != ERROR;
+    return TextTileOrigins(x1, y1, x2, y2, tile, bounded ? &clip : nullptr);
 }
 
 void RenderText(HDC canvas, const BYTE* record, std::int16_t x1, std::int16_t y1, std::int16_t x2,
@@ -140,7 +153,7 @@ void RenderText(HDC canvas, const BYTE* record, std::int16_t x1, std::int16_t y1
     const HGDIOBJ oldFont = SelectObject(memory, font);
 
     const TextTileSize tile = TextTileSizeFor(w, h, GlobalCompact(0));
-    const std::vector<POINT> origins = TextTileOrigins(x1, y1, x2, y2, tile);
+    const std::vector<POINT> origins = TextTilesOn(canvas, x1, y1, x2, y2, tile);
     if (!origins.empty()) {
         const HBITMAP bitmap = CreateBitmap(tile.width, tile.height, 1, 1, nullptr);
         if (bitmap != nullptr) {

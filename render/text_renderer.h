@@ -26,6 +26,12 @@ struct TextTileSize {
 };
 TextTileSize TextTileSizeFor(std::int16_t w, std::int16_t h, DWORD largestFree);
 
-// Where the tiles of that size go on the canvas, row by row.
+// Where the tiles of that size go on the canvas, row by row; with a clip
+// box, only the tiles that meet it (the others would draw nothing).
 std::vector<POINT> TextTileOrigins(std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                                   std::int16_t y2, TextTileSize tile);
+                                   std::int16_t y2, TextTileSize tile, const RECT* clip = nullptr);
+
+// The tiles RenderText makes on a canvas: those that meet its clip box (all
+// of them on a surface without one, a metafile without a clip rectangle).
+std::vector<POINT> TextTilesOn(HDC canvas, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+                               std::int16_t y2, TextTileSize tile);

@@ -94,6 +94,14 @@ def bitmap_tail(width, height, bits):
     return struct.pack("<hhBB", width, height, 1, 1) + bits + b"\0"
 
 
+def colour_bitmap_tail(width, height, planes, bits_pixel):
+    """A bitmap tail of another format than the record holds, with all the bytes that
+    format needs."""
+    row = (width * bits_pixel + 15) // 16 * 2
+    bits = bytes((i * 37) & 0xFF for i in range(row * height * planes))
+    return struct.pack("<hhBB", width, height, planes, bits_pixel) + bits + b"\0"
+
+
 def current_file(records, settings=STARTUP, signature=SIG_CURRENT, header_bytes=None):
     return signature + (header_bytes or header(3, settings)) + b"".join(records)
 
@@ -231,6 +239,30 @@ def main():
           old_record(2, (0.0, 0.0, 1.0, 1.0), length=34, trailing=34))
     write("bad_old_inner_kind.qmd", SIG_V10 + header(2, OLD_SETTINGS) +
           old_record(2, (0.0, 0.0, 1.0, 1.0)) + record(30, (0.0, 0.0, 1.0, 1.0)))
+    # A bitmap of 8 bits per pixel, 24 by 16, with the 384 bytes of bits that would take.
+    write("bad_bitmap_8bit.qmd",
+          current_file([line, record(21, (0.5, 2.0, 1.5, 3.0), colour_bitmap_tail(24, 16, 1, 8))]))
+    write("bad_infinite_bounds.qmd",
+          current_file([line, record(15, (1.0, 1.0, 2.0, 2.0),
+                                     bounds=(1.0, 1.0, float("inf"), float("inf")))]))
+
+    # Extreme but finite coordinates: read, and drawn without overflow.
+    write("huge_bounds.qmd",
+          current_file([record(15, (1.0, 1.0, 2.0, 2.0), bounds=(-1e30, -1e30, 1e30, 1e30),
+                               brush=4),
+                        record(17, (-1e30, 1.0, 1e30, 1e30), bounds=(0.0, 0.0, 7.0, 10.0))]))
+    write("huge_corner.qmd",
+          current_file([record(16, (1.0, 1.0, 3.0, 2.0), rrect_tail(1e30, 1e30), angle=30,
+                               bounds=(0.0, 0.0, 7.0, 10.0), brush=1),
+                        record(16, (1.0, 3.0, 3.0, 4.0), rrect_tail(-1e30, 1e30),
+                               bounds=(0.0, 0.0, 7.0, 10.0))]))
+    # A text box of 218 by 218 inches, nearly all of the 16-bit plane at 150 dots per
+    # inch: drawn in tiles, only those on the sheet may cost time.
+    write("huge_text_box.qmd",
+          current_file([record(13, (0.0, 0.0, 218.0, 218.0),
+                               text_tail("Helv", 96, b"A text box far larger than the sheet"))]))
+    no_sheets = dict(STARTUP, sheet_count=0)
+    write("no_sheets.qmd", current_file([line], no_sheets))
 
 
 if __name__ == "__main__":

@@ -21,6 +21,8 @@ constexpr int kExitUsage = 2;
 // The program's start-up resolution until a printer says otherwise.
 constexpr int kDefaultDpi = 150;
 
+const char kMsgNoSheets[] = "The drawing %s has no sheets.";
+
 const char kHelp[] =
     "Usage: qmdtool [--dpi N] info FILE\n"
     "       qmdtool [--dpi N] upgrade IN OUT\n"
@@ -285,6 +287,12 @@ int Render(const std::string& in, const std::string& out, int sheet, int dpi) {
     std::vector<BYTE> records;
     if (!Read(in, dpi, &header, &records)) {
         return kExitFile;
+    }
+    // No sheet to ask for is the file's fault, not the command line's.
+    DocumentSettings held;
+    TakeHeaderSettings(header, &held);
+    if (held.sheetCount == 0) {
+        return FileError(kMsgNoSheets, in);
     }
     return RenderSheet(header, records, sheet, dpi, out);
 }

@@ -1,9 +1,10 @@
 #include "tools/qmdtool_render.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "files/file_messages.h"
 #include "model/document.h"
+#include "platform/file.h"
 #include "platform/gdi.h"
 #include "platform/module.h"
 #include "render/draw_object.h"
@@ -45,6 +46,26 @@ void DrawSheet(HDC hdc, const std::vector<BYTE>& records, int sheet, WORD metafi
         }
         offset += length;
     }
+}
+
+int OutputError(const char* format, const std::string& out) {
+    std::fprintf(stderr, "qmdtool: %s\n", FormatFileMessage(format, out).c_str());
+    return 1;
+}
+
+// As drawings are saved: out is replaced only by a complete file.
+int WriteOutput(const std::string& out, const void* bytes, std::size_t count) {
+    OFSTRUCT of;
+    OpenFile(out.c_str(), &of, OF_PARSE);
+    switch (SaveFileSafely(of.path, bytes, count)) {
+        case SaveResult::Saved:
+            return 0;
+        case SaveResult::CannotCreate:
+            return OutputError(kMsgCannotCreate, out);
+        case SaveResult::CannotWrite:
+            break;
+    }
+    return OutputError(kMsgCannotWrite, out);
 }
 
 }  // namespace
@@ -90,28 +111,22 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
         DrawSheet(hdc, records, sheet, 0);
         SelectObject(hdc, old);
         DeleteDC(hdc);
-        const BOOL written = SaveBitmapAsPng(bitmap, out.c_str());
+        std::vector<BYTE> bytes;
+        const BOOL encoded = EncodeBitmapAsPng(bitmap, &bytes);
         DeleteObject(bitmap);
-        if (!written) {
-            std::fprintf(stderr, "qmdtool: Cannot write file %s to disk\n", out.c_str());
-            return 1;
-        }
-        return 0;
+        return encoded ? WriteOutput(out, bytes.data(), bytes.size())
+                       : OutputError(kMsgCannotWrite, out);
     }
 
     HDC recording = CreateMetaFile(nullptr);
     ViewMappingAtZoom1(recording);
+    // The picture shows the sheet only; text far past it makes no tiles.
+    IntersectClipRect(recording, 1, 1, 1 + width, 1 + height);
     DrawSheet(recording, records, sheet, 1);
     HMETAFILE picture = CloseMetaFile(recording);
     ReleaseMetafilePens();
     const std::string svg = MetaFileToSvg(picture, width, height);
     DeleteMetaFile(picture);
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file << svg;
-    file.close();
-    if (svg.empty() || !file) {
-        std::fprintf(stderr, "qmdtool: Cannot write file %s to disk\n", out.c_str());
-        return 1;
-    }
-    return 0;
+    return svg.empty() ? OutputError(kMsgCannotWrite, out)
+                       : WriteOutput(out, svg.data(), svg.size());
 }

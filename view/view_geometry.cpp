@@ -42,6 +42,20 @@ std::int16_t Trunc16(double v) {
     return static_cast<std::int16_t>(t);
 }
 
+// The same into int, for pixel counts.
+int TruncInt(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+// Step 8's margin in pixels; for any sheet of a size it is at most half
+// the area, which only a zoom raised over a negative sheet could pass.
+int Margin(int units, float scale, int areaPixels) {
+    return std::clamp(TruncInt(units * static_cast<double>(scale)), 0, std::max(areaPixels / 2, 0));
+}
+
 std::int16_t VisibleUnits(int areaPixels, float scale) {
     const double q = static_cast<double>(areaPixels) / static_cast<double>(scale);
     return q < kMaxUnits ? Trunc16(q) : static_cast<std::int16_t>(kMaxUnits);
@@ -172,7 +186,7 @@ std::int16_t PixelsToUnitsY(std::int16_t p) {
 }
 
 void SetViewMapping(HDC hdc) {
-    const int v = static_cast<int>(std::trunc(static_cast<double>(view.zoom) * 256.0));
+    const int v = TruncInt(static_cast<double>(view.zoom) * 256.0);
     SetMapMode(hdc, MM_ANISOTROPIC);
     SetWindowExt(hdc, 256, 256);
     SetViewportExt(hdc, v, v);
@@ -206,8 +220,11 @@ void LayoutView(HWND viewWindow) {
     RecomputeVisible(view.viewScaleX);
 
     // 5
+    // A negative sheet from a file stays smaller than any view: once
+    // nothing is visible, doubling changes nothing.
     auto tooSmall = [&] {
-        return 2 * sheetH < view.visibleHeightUnits && 2 * sheetW < view.visibleWidthUnits;
+        return (view.visibleWidthUnits > 0 || view.visibleHeightUnits > 0) &&
+               2 * sheetH < view.visibleHeightUnits && 2 * sheetW < view.visibleWidthUnits;
     };
     if (tooSmall()) {
         do {
@@ -230,9 +247,9 @@ void LayoutView(HWND viewWindow) {
 
     // 8
     const int hx = std::max(view.visibleWidthUnits - sheetW, 0) / 2;
-    const int mx = static_cast<int>(std::trunc(hx * static_cast<double>(view.viewScaleX)));
+    const int mx = Margin(hx, view.viewScaleX, view.viewAreaWidth);
     const int hy = std::max(view.visibleHeightUnits - sheetH, 0) / 2;
-    const int my = static_cast<int>(std::trunc(hy * static_cast<double>(view.viewScaleY)));
+    const int my = Margin(hy, view.viewScaleY, view.viewAreaHeight);
 
     // 9
     const int w = view.viewAreaWidth - 2 * mx;
@@ -312,8 +329,7 @@ void ScrollViewX(HWND viewWindow, WPARAM code, WORD position) {
         d = ClampedChange(d, view.scrollX, view.visibleWidthUnits, settings.sheetWidthUnits);
         if (d != 0) {
             view.scrollX = static_cast<std::int16_t>(view.scrollX + d);
-            ScrollWindow(viewWindow,
-                         static_cast<int>(std::trunc(-d * static_cast<double>(view.viewScaleX))), 0,
+            ScrollWindow(viewWindow, TruncInt(-d * static_cast<double>(view.viewScaleX)), 0,
                          nullptr, nullptr);
             SetScrollPos(view.hwndHScroll, SB_CTL, view.scrollX, TRUE);
         }
@@ -332,8 +348,7 @@ void ScrollViewY(HWND viewWindow, WPARAM code, WORD position) {
         d = ClampedChange(d, view.scrollY, view.visibleHeightUnits, settings.sheetHeightUnits);
         if (d != 0) {
             view.scrollY = static_cast<std::int16_t>(view.scrollY + d);
-            ScrollWindow(viewWindow, 0,
-                         static_cast<int>(std::trunc(-d * static_cast<double>(view.viewScaleY))),
+            ScrollWindow(viewWindow, 0, TruncInt(-d * static_cast<double>(view.viewScaleY)),
                          nullptr, nullptr);
             SetScrollPos(view.hwndVScroll, SB_CTL, view.scrollY, TRUE);
         }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,6 +93,7 @@ struct DcState {
     COLORREF bkColor = RGB(255, 255, 255);
     COLORREF textColor = RGB(0, 0, 0);
     int polyFillMode = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
     UINT textAlign = TA_TOP | TA_LEFT;
     DWORD mapperFlags = 0;
     POINT position{0, 0};  // logical
@@ -123,6 +125,20 @@ QPoint ToDevice(const DcState& dc, int x, int y);
 QPoint ToLogical(const DcState& dc, int x, int y);
 // A logical width in device pixels along x (pens), at least 1.
 int DeviceWidth(const DcState& dc, int logicalWidth);
+
+// Stretching. Destination pixel i of a transfer from s source pixels to d
+// destination pixels takes source pixel floor(i * s / d) (counted from the
+// far edge when mirrored); a reduction in BLACKONWHITE or WHITEONBLACK
+// takes every source pixel up to the next destination pixel's.
+struct StretchSpan {
+    std::int64_t first = 0;
+    std::int64_t last = 0;  // included
+};
+StretchSpan StretchSource(std::int64_t i, std::int64_t s, std::int64_t d, bool mirror, int mode);
+// Two source pixels merged by a stretching mode (AND, OR, or the first).
+std::uint32_t MergeStretched(int mode, std::uint32_t a, std::uint32_t b);
+// The pixels of an image stretched to width by height (both positive).
+QImage StretchImage(const QImage& source, int width, int height, int mode);
 
 // The colour a solid brush paints with on colour surfaces; false for a
 // hollow or unknown brush.

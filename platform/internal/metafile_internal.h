@@ -27,6 +27,8 @@ enum class MetaOp {
     SetViewportOrg,
     SetMapperFlags,
     SetTextAlign,
+    SetStretchBltMode,  // args[0]
+    IntersectClipRect,  // args[0..3], logical
     // Primitives, with their logical arguments in args (or points).
     MoveTo,
     LineTo,

@@ -41,6 +41,7 @@ struct WindowRec {
     // Top-level windows: the window system's decoration around the Qt
     // window, which rect includes.
     QMargins margins;
+    bool fitPending = false;  // margins may still change the program's size
     // Placement: for a child, relative to the parent's client area; for a
     // top-level window, in screen coordinates.
     RECT rect;
@@ -99,6 +100,9 @@ void QueueInput(const MSG& msg);
 inline constexpr UINT kDeferredCall = 0x03F0;
 bool InPassivePump();
 void DeferToLoop(HWND hwnd, std::function<void()> call);
+// How Qt's event handlers reach a window procedure: at once, or from the
+// loop during a peek that removes nothing. For plain values only.
+void SendFromQt(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Frame decoration assumed for top-level windows until the window system
 // reports its own (tests set one; offscreen there is none).

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "files/open_command.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
@@ -23,6 +25,7 @@
 #include "platform/memory.h"
 #include "platform/window.h"
 #include "shell/app.h"
+#include "tests/support/file_privileges.h"
 
 namespace {
 
@@ -500,7 +503,8 @@ std::vector<Malformed> MalformedFiles() {
     }
     for (const char* name :
          {"bad_zero_length.qmd", "bad_short_record.qmd", "bad_past_end.qmd", "bad_trailing.qmd",
-          "bad_kind.qmd", "bad_old_record.qmd", "bad_old_inner_kind.qmd"}) {
+          "bad_kind.qmd", "bad_old_record.qmd", "bad_old_inner_kind.qmd", "bad_bitmap_8bit.qmd",
+          "bad_infinite_bounds.qmd"}) {
         t.push_back({name, Fixture(name), kDamaged, true});
     }
     const Bytes head = CurrentHead();
@@ -512,6 +516,17 @@ std::vector<Malformed> MalformedFiles() {
     t.push_back(
         {"current record of 70 in an old body", Cat(oldHead, Link(OB_LINE, 70)), kDamaged, true});
     t.push_back({"old record of 34", Cat(oldHead, Link(2, 34)), kDamaged, true});
+    // Old records are checked once converted, as the current ones are.
+    Bytes oldNan = Link(5, 35);
+    rec::SetFloat(oldNan.data(), 17 + 8, std::numeric_limits<float>::quiet_NaN());
+    t.push_back(
+        {"old ellipse whose rectangle is not a number", Cat(oldHead, oldNan), kDamaged, true});
+    Bytes oldPlanes = Link(12, 42 + 4);  // 16 by 1 pixels in 2 planes
+    rec::SetWord(oldPlanes.data(), 33, std::int16_t{16});
+    rec::SetWord(oldPlanes.data(), 35, std::int16_t{1});
+    oldPlanes[37] = 2;
+    oldPlanes[38] = 1;
+    t.push_back({"old bitmap of two planes", Cat(oldHead, oldPlanes), kDamaged, true});
     Bytes oldTrailing = Link(3, 35);
     oldTrailing[33] = 36;
     t.push_back({"old trailing length 36 for 35", Cat(oldHead, oldTrailing), kDamaged, true});
@@ -556,6 +571,66 @@ TEST_F(DrawingFile, MalformedFilesAreRefusedAndTheDrawingStays) {
                                        "x.qmd")
                          .c_str(),
                      m.message);
+    }
+}
+
+// What the program does when a drawing is opened: the records that would
+// overrun or overflow the renderer are refused before the drawing changes.
+TEST_F(DrawingFile, OpeningRefusesRecordsTheRendererCannotDraw) {
+    Hold(Slice(Fixture("every_kind.qmd"), 64));
+    const Bytes held = Records(objects.hObjects, objects.objectBytesUsed);
+    const std::uint32_t used = objects.objectBytesUsed;
+    for (const char* fixture : {"bad_bitmap_8bit.qmd", "bad_infinite_bounds.qmd"}) {
+        SCOPED_TRACE(fixture);
+        const std::string name = Put(fixture, Fixture(fixture));
+        harness::ClearMessageBoxes();
+        EXPECT_FALSE(OpenDrawingFile(name));
+        ExpectOneMessage("The file " + name + " is damaged and cannot be read.");
+        EXPECT_EQ(objects.objectBytesUsed, used);
+        EXPECT_EQ(Records(objects.hObjects, used), held);
+    }
+    // Extreme coordinates that are still numbers are the drawing's own.
+    harness::ClearMessageBoxes();
+    for (const char* fixture : {"huge_bounds.qmd", "huge_corner.qmd"}) {
+        SCOPED_TRACE(fixture);
+        HGLOBAL block = Load(Put(fixture, Fixture(fixture)));
+        EXPECT_TRUE(block);
+        GlobalFree(block);
+    }
+    EXPECT_TRUE(harness::MessageBoxes().empty());
+}
+
+// The oldest text heights in printer dots become eighths of a point in a
+// signed word; what passes its range stays at the end of it.
+TEST_F(DrawingFile, OldTextHeightsStayInTheWordsRange) {
+    struct Case {
+        std::int16_t dots;
+        int dpi;
+        std::int16_t size8;
+    };
+    const Case cases[] = {
+        {150, 150, 576},      {5000, 150, 19200},   {8533, 150, 32766},
+        {8534, 150, 32767},   {32767, 150, 32767},  {32767, 96, 32767},
+        {-8533, 150, -32766}, {-8534, 150, -32768}, {-32768, 150, -32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dots) + " dots at " + std::to_string(c.dpi));
+        Bytes text = Link(1, 85 + 1);
+        rec::SetWord(text.data(), 33 + 32, c.dots);
+        const Bytes file = Cat(OldHead(), text);
+        // The program's conversion...
+        metrics.logPixelsY = static_cast<std::int16_t>(c.dpi);
+        HGLOBAL block = Load(Put("old.qmd", file));
+        ASSERT_TRUE(block);
+        EXPECT_EQ(rec::GetWord(Records(block, 122).data(), rec::kPointSize8), c.size8);
+        GlobalFree(block);
+        // ...and the tool's.
+        DrawingHeader header;
+        Bytes records;
+        ASSERT_EQ(ReadDrawing(file.data(), static_cast<std::uint32_t>(file.size()), c.dpi, &header,
+                              &records),
+                  DrawingError::None);
+        EXPECT_EQ(rec::GetWord(records.data(), rec::kPointSize8), c.size8);
     }
 }
 
@@ -672,6 +747,40 @@ TEST_F(DrawingFile, SaveReplacesTheFileAndKeepsItsPermissions) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(DirectoryNames().size(), 2u);
+}
+
+// A directory that takes no new file, holding a drawing that may be
+// written: the save writes the drawing itself, and a write that fails there
+// is reported as any other and leaves the old bytes.
+TEST_F(DrawingFile, SaveIntoALockedDirectoryWritesTheFileInPlace) {
+    const Bytes old = Fixture("every_kind.qmd");
+    const std::string path = Put("keep.qmd", old);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    Hold(Repeat(Link(OB_LINE, 71), 10));
+    const Bytes saved = Cat(Slice(Fixture("empty.qmd"), 0, 64), Repeat(Link(OB_LINE, 71), 10));
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    {
+        filetest::WithoutFilePrivileges plain;
+        ASSERT_TRUE(plain.ok());
+        for (const long budget : {10L, 64L + 100}) {
+            SCOPED_TRACE(budget);
+            harness::ClearMessageBoxes();
+            platform::test::FailWritesAfter(budget);
+            EXPECT_EQ(Save(objects.hObjects, objects.objectBytesUsed, path, "keep.qmd"), 0);
+            platform::test::ResetFileFaults();
+            ExpectOneMessage("Cannot write file keep.qmd to disk");
+            EXPECT_EQ(ReadBytes(path), old);
+        }
+        harness::ClearMessageBoxes();
+        EXPECT_EQ(Save(objects.hObjects, objects.objectBytesUsed, path, "keep.qmd"), 1);
+        EXPECT_TRUE(harness::MessageBoxes().empty());
+    }
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(ReadBytes(path), saved);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"keep.qmd"});
 }
 
 TEST_F(DrawingFile, UncreatableFileIsReported) {

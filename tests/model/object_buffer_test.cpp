@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -646,6 +647,22 @@ TEST(ObjectBufferChain, CheckRecordChainNamesTheFault) {
     unterminated[rec::kText + 3] = 'd';  // the zero byte is gone
     Bytes bigBitmap = Bitmap(16, 16);
     rec::SetWord(bigBitmap.data(), rec::kBmHeight, std::int16_t{17});
+    // Bitmaps of another format with as many bytes as that format needs.
+    const auto colourBitmap = [](int planes, int bitsPixel) {
+        Bytes r = Bitmap(16 * planes * bitsPixel, 16);
+        rec::SetWord(r.data(), rec::kBmWidth, std::int16_t{16});
+        r[rec::kBmPlanes] = static_cast<BYTE>(planes);
+        r[rec::kBmBitsPixel] = static_cast<BYTE>(bitsPixel);
+        return r;
+    };
+    Bytes noPlanes = Bitmap(16, 16);
+    noPlanes[rec::kBmPlanes] = 0;
+    const auto withFloat = [](Bytes r, std::uint32_t offset, float value) {
+        rec::SetFloat(r.data(), offset, value);
+        return r;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
 
     struct Case {
         const char* name;
@@ -676,6 +693,24 @@ TEST(ObjectBufferChain, CheckRecordChainNamesTheFault) {
         {"a text of 71 bytes", Record(OB_TEXT, 71), ChainFault::TailCut},
         {"a text without its zero byte", unterminated, ChainFault::TailCut},
         {"a bitmap claiming more rows than it holds", bigBitmap, ChainFault::TailCut},
+        {"a bitmap of 8 bits per pixel", colourBitmap(1, 8), ChainFault::BitmapFormat},
+        {"a bitmap of 4 bits per pixel", colourBitmap(1, 4), ChainFault::BitmapFormat},
+        {"a bitmap of 2 planes", colourBitmap(2, 1), ChainFault::BitmapFormat},
+        {"a bitmap of no planes", noPlanes, ChainFault::BitmapFormat},
+        {"infinite bounds", withFloat(line, rec::kBounds + 8, inf), ChainFault::NotFinite},
+        {"a frame that is not a number", withFloat(line, rec::kFrame, nan), ChainFault::NotFinite},
+        {"a deleted record's frame at minus infinity",
+         withFloat(Record(OB_DELETED, 71), rec::kFrame + 12, -inf), ChainFault::NotFinite},
+        {"an infinite corner width", withFloat(Record(OB_RRECTANGLE, 79), rec::kCornerWidth, inf),
+         ChainFault::NotFinite},
+        {"an arc end point that is not a number",
+         withFloat(Record(OB_CHORD, 95), rec::kArcEnd + 4, nan), ChainFault::NotFinite},
+        {"a pie's start angle at infinity", withFloat(Record(OB_PIE, 95), rec::kStartAngle, inf),
+         ChainFault::NotFinite},
+        {"huge but finite coordinates",
+         withFloat(withFloat(Record(OB_RRECTANGLE, 79), rec::kBounds, -1e30f), rec::kCornerHeight,
+                   3e38f),
+         ChainFault::None},
         {"a deleted record of any length", Record(OB_DELETED, 71), ChainFault::None},
         {"fills the buffer", RecordsOfTotal(65278), ChainFault::None},
         {"one byte too many", RecordsOfTotal(65279), ChainFault::TooLarge},

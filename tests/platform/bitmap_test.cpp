@@ -1,5 +1,5 @@
 // Bitmaps in the platform's bit layout and the block transfers between
-// surfaces: raster operations, nearest-pixel stretching, mirroring and the
+// surfaces: raster operations, stretching and its modes, mirroring and the
 // conversions between colour and monochrome.
 #include <gtest/gtest.h>
 
@@ -153,7 +153,8 @@ void PaintGreys(Surface& s) {
 
 TEST(StretchBlt, NearestPixelAndMirroring) {
     // Destination pixel i takes source pixel floor(i * sw / w), counted from
-    // the far edge when exactly one width is negative.
+    // the far edge when exactly one width is negative; COLORONCOLOR drops
+    // the other pixels of a reduction.
     struct Case {
         const char* name;
         int x, w;    // destination
@@ -176,6 +177,7 @@ TEST(StretchBlt, NearestPixelAndMirroring) {
         Surface src(5, 1);
         PaintGreys(src);
         Surface dest(10, 1);
+        SetStretchBltMode(dest.dc(), COLORONCOLOR);
         EXPECT_TRUE(StretchBlt(dest.dc(), c.x, 0, c.w, 1, src.dc(), c.sx, 0, c.sw, 1, SRCCOPY));
         EXPECT_EQ(dest.Pixels()[0], c.want);
     }
@@ -210,6 +212,160 @@ TEST(StretchBlt, SrcAndDarkensOnlyWhereTheSourceIsDark) {
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(bmp);
+}
+
+// A row of source pixels from its picture: '#' black, '.' white, '+' light
+// grey, 'o' grey, '*' dark grey; monochrome when it holds only '#' and '.'.
+void PaintRow(Surface& s, const std::string& row) {
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(192, 192, 192),
+                                RGB(128, 128, 128), RGB(64, 64, 64)};
+    const std::string chars = "#.+o*";
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        SetPixel(s.dc(), static_cast<int>(x), 0, colours[chars.find(row[x])]);
+    }
+}
+
+// Reducing, the destination's stretching mode decides what becomes of the
+// source pixels up to the next destination pixel's: BLACKONWHITE ANDs them
+// (on the pixel values, so greys darken), WHITEONBLACK ORs them,
+// COLORONCOLOR keeps the first. Enlarging repeats pixels in every mode.
+TEST(StretchBlt, StretchingModes) {
+    struct Case {
+        int mode;
+        std::string source;
+        int x, w;  // destination
+        std::string want;
+    };
+    const Case cases[] = {
+        {BLACKONWHITE, ".#.#.#.#", 0, 4, "####"},
+        {WHITEONBLACK, ".#.#.#.#", 0, 4, "...."},
+        {COLORONCOLOR, ".#.#.#.#", 0, 4, "...."},
+        {BLACKONWHITE, "#.#.#.#.", 0, 4, "####"},
+        {WHITEONBLACK, "#.#.#.#.", 0, 4, "...."},
+        {COLORONCOLOR, "#.#.#.#.", 0, 4, "####"},
+        // 8 to 3: pixels 0-1, 2-4 and 5-7.
+        {BLACKONWHITE, "......#.", 0, 3, "..#"},
+        {BLACKONWHITE, ".#......", 0, 3, "#.."},
+        {COLORONCOLOR, "......#.", 0, 3, "..."},
+        {WHITEONBLACK, "#######.", 0, 3, "##."},
+        {WHITEONBLACK, "#.######", 0, 3, ".##"},
+        // Mirrored: the spans are counted from the far edge.
+        {BLACKONWHITE, "#.......", 3, -3, "..#"},
+        {COLORONCOLOR, "#.......", 3, -3, "..."},
+        // On colour values: 192 & 128 = 128, 128 & 64 = 0, 128 | 64 = 192.
+        {BLACKONWHITE, "+o", 0, 1, "o"},
+        {BLACKONWHITE, "o*", 0, 1, "#"},
+        {WHITEONBLACK, "o*", 0, 1, "+"},
+        {COLORONCOLOR, "o*", 0, 1, "o"},
+        {BLACKONWHITE, ".#", 0, 4, "..##"},
+        {WHITEONBLACK, ".#", 0, 4, "..##"},
+        {COLORONCOLOR, ".#", 0, 4, "..##"},
+        {BLACKONWHITE, ".#.#", 0, 4, ".#.#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.source + " to " + std::to_string(c.w));
+        const bool mono = c.source.find_first_not_of("#.") == std::string::npos;
+        Surface src(static_cast<int>(c.source.size()), 1, mono);
+        PaintRow(src, c.source);
+        Surface dest(static_cast<int>(c.want.size()), 1);
+        EXPECT_EQ(SetStretchBltMode(dest.dc(), c.mode), BLACKONWHITE);
+        EXPECT_TRUE(StretchBlt(dest.dc(), c.x, 0, c.w, 1, src.dc(), 0, 0,
+                               static_cast<int>(c.source.size()), 1, SRCCOPY));
+        EXPECT_EQ(dest.Pixels()[0], c.want);
+    }
+    // Rows the same way: a column of four, one black, halved.
+    for (const auto& [mode, want] : {std::pair{BLACKONWHITE, "#."}, std::pair{WHITEONBLACK, ".."},
+                                     std::pair{COLORONCOLOR, ".."}}) {
+        SCOPED_TRACE(mode);
+        Surface column(1, 4, true);
+        SetPixel(column.dc(), 0, 1, RGB(0, 0, 0));
+        Surface dest(1, 2);
+        SetStretchBltMode(dest.dc(), mode);
+        StretchBlt(dest.dc(), 0, 0, 1, 2, column.dc(), 0, 0, 1, 4, SRCCOPY);
+        const Picture got = dest.Pixels();
+        EXPECT_EQ(got[0] + got[1], want);
+    }
+}
+
+// A bitmap of one-pixel black lines on the odd columns keeps them at half
+// its size in the default mode, onto colour and monochrome surfaces, by a
+// smaller destination or by the destination's mapping, as the view shrinks
+// bitmap objects and text tiles below zoom 1.
+TEST(StretchBlt, HalvingKeepsOnePixelLines) {
+    std::vector<std::uint8_t> bits;
+    for (int y = 0; y < 4; ++y) {
+        bits.insert(bits.end(), {0xAA, 0xAA});  // 1010...: white on even columns
+    }
+    const HBITMAP lines = CreateBitmap(16, 4, 1, 1, bits.data());
+    HDC mem = CreateCompatibleDC(HDC());
+    const HGDIOBJ old = SelectObject(mem, lines);
+    struct Case {
+        const char* what;
+        bool mono;
+        bool mapped;
+        DWORD rop;
+    };
+    for (const Case& c :
+         {Case{"colour", false, false, SRCAND}, Case{"mono", true, false, SRCAND},
+          Case{"colour, mapped", false, true, SRCAND}, Case{"mono, mapped", true, true, SRCCOPY}}) {
+        SCOPED_TRACE(c.what);
+        Surface dest(10, 3, c.mono);
+        if (c.mapped) {
+            SetMapMode(dest.dc(), MM_ANISOTROPIC);
+            SetWindowExt(dest.dc(), 256, 256);
+            SetViewportExt(dest.dc(), 128, 128);
+            EXPECT_TRUE(StretchBlt(dest.dc(), 0, 0, 16, 4, mem, 0, 0, 16, 4, c.rop));
+        } else {
+            EXPECT_TRUE(StretchBlt(dest.dc(), 0, 0, 8, 2, mem, 0, 0, 16, 4, c.rop));
+        }
+        EXPECT_EQ(dest.Pixels(), (Picture{
+                                     "########..",
+                                     "########..",
+                                     "..........",
+                                 }));
+    }
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(lines);
+}
+
+TEST(StretchBlt, ModeIsKeptPerSurfaceAndRefusesUnknownModes) {
+    Surface a(2, 2);
+    Surface b(2, 2);
+    EXPECT_EQ(GetStretchBltMode(a.dc()), BLACKONWHITE);
+    EXPECT_EQ(SetStretchBltMode(a.dc(), WHITEONBLACK), BLACKONWHITE);
+    EXPECT_EQ(SetStretchBltMode(a.dc(), COLORONCOLOR), WHITEONBLACK);
+    EXPECT_EQ(GetStretchBltMode(b.dc()), BLACKONWHITE) << "another surface keeps its own";
+    for (const int bad : {0, 4, -1, 0x10001}) {
+        EXPECT_EQ(SetStretchBltMode(a.dc(), bad), 0) << bad;
+    }
+    EXPECT_EQ(GetStretchBltMode(a.dc()), COLORONCOLOR);
+    EXPECT_EQ(SetStretchBltMode(HDC(), BLACKONWHITE), 0);
+    EXPECT_EQ(GetStretchBltMode(HDC()), 0);
+    HDC fresh = CreateCompatibleDC(HDC());
+    EXPECT_EQ(GetStretchBltMode(fresh), BLACKONWHITE);
+    DeleteDC(fresh);
+}
+
+// A recording keeps the mode; playback reduces by it and leaves the
+// target's own mode afterwards.
+TEST(StretchBlt, RecordedModeIsPlayedBack) {
+    Surface src(8, 1, true);
+    PaintRow(src, ".#.#.#.#");
+    for (const auto& [mode, want] :
+         {std::pair{BLACKONWHITE, "####"}, std::pair{COLORONCOLOR, "...."}}) {
+        SCOPED_TRACE(mode);
+        HDC m = CreateMetaFile(nullptr);
+        EXPECT_EQ(SetStretchBltMode(m, mode), BLACKONWHITE);
+        StretchBlt(m, 0, 0, 4, 1, src.dc(), 0, 0, 8, 1, SRCCOPY);
+        HMETAFILE mf = CloseMetaFile(m);
+        Surface dest(4, 1);
+        SetStretchBltMode(dest.dc(), WHITEONBLACK);
+        EXPECT_TRUE(PlayMetaFile(dest.dc(), mf));
+        EXPECT_EQ(dest.Pixels()[0], want);
+        EXPECT_EQ(GetStretchBltMode(dest.dc()), WHITEONBLACK);
+        DeleteMetaFile(mf);
+    }
 }
 
 TEST(BitBlt, RasterOperations) {

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/file_privileges.h"
 
 namespace {
 
@@ -32,7 +35,28 @@ class FileLayer : public ::testing::Test {
     void TearDown() override {
         platform::test::ResetFileFaults();
         fs::current_path(before_);
+        std::error_code ec;
+        fs::permissions(dir_ + "/locked", fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir_);
+    }
+    // A directory that takes no new file (to root neither, once it has
+    // given up its file capabilities), holding drawing.qmd, which may be
+    // written, with old bytes.
+    std::string LockedFile(const std::string& old) {
+        fs::create_directory(dir_ + "/locked");
+        const std::string file = dir_ + "/locked/drawing.qmd";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << old;
+        EXPECT_EQ(chmod(file.c_str(), 0640), 0);
+        EXPECT_EQ(chmod((dir_ + "/locked").c_str(), 0555), 0);
+        return file;
+    }
+    void Unlock() { EXPECT_EQ(chmod((dir_ + "/locked").c_str(), 0755), 0); }
+    std::vector<std::string> LockedNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ + "/locked")) {
+            names.push_back(e.path().filename().string());
+        }
+        return names;
     }
     std::string dir_;
     fs::path before_;
@@ -134,6 +158,101 @@ TEST_F(FileLayer, ReplacingKeepsPermissionsAndLinks) {
     EXPECT_EQ(TemporaryPathBeside(dir_ + "/dir.qmd"), "");
     EXPECT_TRUE(DeleteFilePath("fresh.qmd"));
     EXPECT_FALSE(DeleteFilePath("fresh.qmd"));
+}
+
+// Where no temporary file can be made beside it, the file itself is
+// written: over its old bytes and cut where the new ones end, keeping its
+// inode, permissions and the links to it.
+TEST_F(FileLayer, SafeSaveWritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+    struct Case {
+        const char* label;
+        const char* through;  // the name saved to, beside dir_
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"shorter than the old bytes", "locked/drawing.qmd", "new"},
+        {"empty", "locked/drawing.qmd", ""},
+        {"longer", "locked/drawing.qmd", std::string(100000, 'n')},
+        {"through a symbolic link", "link.qmd", "linked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = LockedFile("the old bytes of the drawing");
+        if (!fs::is_symlink("link.qmd")) {
+            fs::create_symlink(file, "link.qmd");
+        }
+        struct stat before;
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        const std::string target = dir_ + "/" + c.through;
+        SaveResult result;
+        {
+            filetest::WithoutFilePrivileges plain;
+            ASSERT_TRUE(plain.ok());
+            ASSERT_EQ(TemporaryPathBeside(target), "") << "the directory still takes new files";
+            result = SaveFileSafely(target, c.contents.data(), c.contents.size());
+        }
+        Unlock();
+        EXPECT_EQ(result, SaveResult::Saved);
+        EXPECT_EQ(Contents(file), c.contents);
+        struct stat after;
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(LockedNames(), std::vector<std::string>{"drawing.qmd"});
+        EXPECT_TRUE(fs::is_symlink("link.qmd"));
+    }
+}
+
+// Neither a new file nor the one that is there can be written.
+TEST_F(FileLayer, SafeSaveRefusesALockedDirectoryWithNothingWritableInIt) {
+    const std::string file = LockedFile("kept");
+    ASSERT_EQ(chmod(file.c_str(), 0440), 0);
+    for (const std::string& target : {dir_ + "/locked/new.qmd", file}) {
+        SCOPED_TRACE(target);
+        filetest::WithoutFilePrivileges plain;
+        ASSERT_TRUE(plain.ok());
+        EXPECT_EQ(SaveFileSafely(target, "new", 3), SaveResult::CannotCreate);
+    }
+    Unlock();
+    EXPECT_EQ(Contents(file), "kept");
+    EXPECT_EQ(LockedNames(), std::vector<std::string>{"drawing.qmd"});
+}
+
+// A write in place that fails, on a disk that fills up or in the writer
+// itself, is reported and leaves the old bytes, not a mixture.
+TEST_F(FileLayer, FailedWriteInPlacePutsTheOldBytesBack) {
+    const std::string old(300, 'o');
+    const std::string longer(5000, 'n');
+    struct Case {
+        const char* label;
+        long fileSizeLimit;  // -1: none
+        std::size_t writtenBeforeGivingUp;
+    };
+    const Case cases[] = {
+        {"the disk fills past the old end", 1000, longer.size()},
+        {"the writer gives up past the old end", -1, 2000},
+        {"the writer gives up inside the old bytes", -1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = LockedFile(old);
+        const int status = filetest::InChild(
+            [&] {
+                const auto write = [&](HFILE f) -> BOOL {
+                    const auto count = static_cast<UINT>(c.writtenBeforeGivingUp);
+                    return FileWrite(f, longer.data(), count) == count && count == longer.size();
+                };
+                return static_cast<int>(SaveFileSafely(file, write));
+            },
+            c.fileSizeLimit);
+        Unlock();
+        EXPECT_EQ(status, static_cast<int>(SaveResult::CannotWrite));
+        EXPECT_EQ(Contents(file), old);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(LockedNames(), std::vector<std::string>{"drawing.qmd"});
+    }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QTimer>
 #include <QWidgetAction>
 #include <functional>
 #include <ostream>
@@ -112,6 +111,7 @@ struct Seen {
 // What the test window procedure saw, and what it does on WM_INITMENUPOPUP.
 std::vector<Seen> g_seen;
 std::function<void(HMENU popup, int position)> g_onInitMenuPopup;
+std::function<void()> g_onUserMessage;
 
 LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -130,6 +130,9 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_USER + 7:
             // Whether a Qt popup was open when the loop delivered it.
             g_seen.push_back({msg, QApplication::activePopupWidget() != nullptr ? 1u : 0u, 0});
+            if (g_onUserMessage) {
+                g_onUserMessage();
+            }
             return 0;
         default:
             return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -741,28 +744,24 @@ TEST_F(MenuTest, TrackPopupMenuRunsTheLoopAndDeliversTheKeyboardChoiceAfterClosi
     AppendMenu(popup, MF_STRING, 801, "&Front");
     AppendMenu(popup, MF_STRING, 802, "&Back");
     platform::detail::SetTestMode(false);
-    PostMessage(frame, WM_USER + 7, 0, 0);
-    int polls = 0;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
+    // The loop delivers this while the menu is open; its handler then
+    // chooses the second item with the keyboard.
+    g_onUserMessage = [] {
         QWidget* open = QApplication::activePopupWidget();
-        // Once the posted message has been delivered, choose the second item.
-        if (open != nullptr && !SeenOf(WM_USER + 7).empty()) {
-            driver.stop();
-            QTest::keyClick(open, Qt::Key_Down);
-            QTest::keyClick(open, Qt::Key_Down);
-            QTest::keyClick(open, Qt::Key_Return);
-        } else if (++polls > 1000) {  // a generous ten seconds, then give up
-            driver.stop();
-            ADD_FAILURE() << "the popup never took the keys";
-            if (open != nullptr) {
-                open->hide();
-            }
+        if (open == nullptr) {
+            return;
         }
-    });
-    driver.start();
+        QTest::keyClick(open, Qt::Key_Down);
+        QTest::keyClick(open, Qt::Key_Down);
+        QTest::keyClick(open, Qt::Key_Return);
+        if (open->isVisible()) {
+            ADD_FAILURE() << "the popup did not close on Return";
+            open->hide();
+        }
+    };
+    PostMessage(frame, WM_USER + 7, 0, 0);
     EXPECT_TRUE(TrackPopupMenu(popup, TPM_LEFTALIGN, 30, 40, 0, frame, nullptr));
+    g_onUserMessage = nullptr;
     platform::detail::SetTestMode(true);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     ASSERT_EQ(SeenOf(WM_USER + 7).size(), 1u);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -656,6 +658,180 @@ TEST(MetafileSvg, RendersWithRsvgConvert) {
         }
     }
     EXPECT_GT(textInk, 20) << "the text is drawn";
+}
+
+// ---- SVG images ------------------------------------------------------------
+
+// A monochrome memory surface with black where the rows have '#'.
+class MonoSource {
+  public:
+    explicit MonoSource(const std::vector<std::string>& rows) {
+        const int w = static_cast<int>(rows[0].size());
+        const int h = static_cast<int>(rows.size());
+        bitmap_ = CreateBitmap(w, h, 1, 1, nullptr);
+        dc_ = CreateCompatibleDC(nullptr);
+        old_ = SelectObject(dc_, bitmap_);
+        PatBlt(dc_, 0, 0, w, h, WHITENESS);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') {
+                    SetPixel(dc_, x, y, RGB(0, 0, 0));
+                }
+            }
+        }
+    }
+    ~MonoSource() {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+        DeleteObject(bitmap_);
+    }
+    MonoSource(const MonoSource&) = delete;
+    MonoSource& operator=(const MonoSource&) = delete;
+    HDC dc() const { return dc_; }
+
+  private:
+    HBITMAP bitmap_;
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+std::vector<Element> Elements(const std::string& svg, const char* name) {
+    std::string error;
+    std::vector<Element> out;
+    for (Element& e : ParseSvg(svg, &error)) {
+        if (e.name == QLatin1String(name)) {
+            out.push_back(std::move(e));
+        }
+    }
+    EXPECT_EQ(error, "");
+    return out;
+}
+
+QRect Place(const Element& e) {
+    auto at = [&](const char* a) { return e.attributes.value(QLatin1String(a)).toInt(); };
+    return QRect(at("x"), at("y"), at("width"), at("height"));
+}
+
+QImage Pixels(const Element& image) {
+    const QString href = image.attributes.value(QLatin1String("xlink:href")).toString();
+    const QString prefix = "data:image/png;base64,";
+    EXPECT_TRUE(href.startsWith(prefix));
+    return QImage::fromData(QByteArray::fromBase64(href.mid(prefix.size()).toLatin1()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Text tiles: SRCAND transfers one after another with nothing drawn in
+// between become one image, cut to the document, with the pixels that
+// playing them back gives; a transfer that misses the document is left out.
+TEST(MetafileSvg, RunsOfSrcAndTransfersBecomeOneImage) {
+    MonoSource tile({
+        "#.........#.........#.........",
+        ".#........................##..",
+        "..#.....................####..",
+        "...#........................#.",
+        "...............#.............#",
+    });
+    auto draw = [&](HDC m) {
+        for (const QPoint at :
+             {QPoint(10, 10), QPoint(40, 10), QPoint(10, 15), QPoint(40, 15), QPoint(500, 500)}) {
+            StretchBlt(m, at.x(), at.y(), 30, 5, tile.dc(), 0, 0, 30, 5, SRCAND);
+        }
+    };
+    HMETAFILE mf = Record(draw);
+    const std::string svg = MetaFileToSvg(mf, 60, 18);
+    const std::vector<Element> images = Elements(svg, "image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(Place(images[0]), QRect(10, 10, 50, 8));
+    EXPECT_TRUE(images[0].attributes.value(QLatin1String("style")).contains(u"multiply"));
+
+    Surface played(60, 18, false);
+    PlayMetaFile(played.dc(), mf);
+    EXPECT_EQ(Difference(played.Pixels().copy(10, 10, 50, 8), Pixels(images[0])), "");
+    DeleteMetaFile(mf);
+}
+
+// What is drawn between two transfers, or a transfer that is not SRCAND,
+// keeps them apart, so the order of drawing stays.
+TEST(MetafileSvg, DrawingBetweenTransfersKeepsThemApart) {
+    MonoSource dot({"#."});
+    struct Case {
+        const char* what;
+        std::function<void(HDC)> between;
+        DWORD second;
+        std::vector<QString> order;
+    };
+    const Case cases[] = {
+        {"a rectangle",
+         [](HDC m) { Rectangle(m, 0, 0, 5, 5); },
+         SRCAND,
+         {"image", "rect", "image"}},
+        {"a state change only", [](HDC m) { SetROP2(m, R2_NOT); }, SRCAND, {"image"}},
+        {"a copy", [](HDC) {}, SRCCOPY, {"image", "image"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HMETAFILE mf = Record([&](HDC m) {
+            StretchBlt(m, 10, 10, 2, 1, dot.dc(), 0, 0, 2, 1, SRCAND);
+            c.between(m);
+            StretchBlt(m, 20, 10, 2, 1, dot.dc(), 0, 0, 2, 1, c.second);
+        });
+        std::string error;
+        std::vector<QString> order;
+        for (const Element& e : ParseSvg(MetaFileToSvg(mf, 40, 20), &error)) {
+            if (e.name != u"svg") {
+                order.push_back(e.name);
+            }
+        }
+        EXPECT_EQ(order, c.order);
+        DeleteMetaFile(mf);
+    }
+}
+
+// Reduced transfers merge what they drop by the recorded stretching mode, as
+// the surfaces do: one-pixel lines halved stay black by default.
+TEST(MetafileSvg, ReductionsFollowTheStretchingMode) {
+    MonoSource lines({".#.#.#.#", ".#.#.#.#"});
+    for (const auto& [mode, grey] : {std::pair{BLACKONWHITE, 0}, std::pair{COLORONCOLOR, 255}}) {
+        SCOPED_TRACE(mode);
+        HMETAFILE mf = Record([&](HDC m) {
+            SetStretchBltMode(m, mode);
+            StretchBlt(m, 0, 0, 4, 1, lines.dc(), 0, 0, 8, 2, SRCCOPY);
+        });
+        const std::vector<Element> images = Elements(MetaFileToSvg(mf, 4, 1), "image");
+        ASSERT_EQ(images.size(), 1u);
+        const QImage pixels = Pixels(images[0]);
+        ASSERT_EQ(pixels.size(), QSize(4, 1));
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(qGray(pixels.pixel(x, 0)), grey) << x;
+        }
+        DeleteMetaFile(mf);
+    }
+}
+
+// A clip rectangle clips everything drawn after it and cuts images to it.
+TEST(MetafileSvg, ClipRectanglesClipWhatFollows) {
+    MonoSource dot({"#."});
+    HMETAFILE mf = Record([&](HDC m) {
+        Rectangle(m, 0, 0, 5, 5);
+        IntersectClipRect(m, 10, 10, 30, 20);
+        Ellipse(m, 0, 0, 40, 40);
+        StretchBlt(m, 0, 0, 40, 40, dot.dc(), 0, 0, 2, 1, SRCCOPY);
+    });
+    const std::string svg = MetaFileToSvg(mf, 40, 40);
+    DeleteMetaFile(mf);
+    const std::vector<Element> rects = Elements(svg, "rect");
+    ASSERT_EQ(rects.size(), 2u) << "the shape and the clip path's rectangle";
+    EXPECT_EQ(Place(rects[1]), QRect(10, 10, 20, 10));
+    const std::vector<Element> images = Elements(svg, "image");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(Place(images[0]), QRect(10, 10, 20, 10));
+    // The shape before the clip stands outside the clipped group.
+    const std::size_t rect = svg.find("<rect");
+    const std::size_t group = svg.find("<g clip-path");
+    const std::size_t ellipse = svg.find("<ellipse");
+    EXPECT_LT(rect, group);
+    EXPECT_LT(group, ellipse);
+    EXPECT_NE(ellipse, std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <functional>
 #include <string>
 #include <vector>
@@ -228,9 +229,11 @@ TEST_F(WindowTest, OnlyTheLatestMouseMoveWaits) {
                        {WM_MOUSEMOVE, 3}, {WM_LBUTTONDOWN, 3}, {WM_MOUSEMOVE, 5}}));
 }
 
-TEST_F(WindowTest, AClickGivesFocusAndKeysGoToTheFocusedWindow) {
-    SetFocus(frame);
-    harness::Click(child, 5, 5);
+// A click inside the active window moves no keys: only the program and
+// activation do (a click on a side window keeps them in the view).
+TEST_F(WindowTest, KeysGoToTheFocusedWindowWhereverTheClickIs) {
+    SetFocus(child);
+    harness::Click(frame, 5, 5);
     EXPECT_EQ(GetFocus(), child);
     harness::RunUntilIdle();
     g_log.clear();
@@ -744,6 +747,44 @@ TEST_F(WindowTest, EveryKeyOfAPcKeyboardMakesItsVirtualKeyAndCharacter) {
     }
 }
 
+// Other layouts: keys that are no letter there are known by their place
+// (the X key code Qt reports), and none that types is lost.
+TEST_F(WindowTest, KeysOfOtherLayoutsAreKnownByTheirPlace) {
+    struct Case {
+        int qtKey;
+        quint32 place;
+        const char* text;
+        UINT vk;
+    };
+    const Case cases[] = {
+        {Qt::Key_Ampersand, 10, "&", '1'},           // French digit row
+        {Qt::Key_Eacute, 11, "\xe9", '2'},           // French é
+        {Qt::Key_section, 12, "\xa7", '3'},          // German Shift+3
+        {Qt::Key_Slash, 16, "/", '7'},               // German Shift+7
+        {Qt::Key_Less, 94, "<", VK_OEM_102},         // the extra key beside Shift
+        {Qt::Key_Udiaeresis, 34, "\xfc", VK_OEM_4},  // German ü
+        {0x20AC, 26, "\u20ac", 'E'},                 // AltGr+E
+        {Qt::Key_A, 24, "a", 'A'},                   // French A where US has Q
+        {Qt::Key_Comma, 59, ",", VK_OEM_COMMA},      // US as before
+    };
+    SetFocus(child);
+    QWidget* widget = platform::detail::ClientWidgetOf(child);
+    for (const Case& c : cases) {
+        g_log.clear();
+        QKeyEvent press(QEvent::KeyPress, c.qtKey, Qt::NoModifier, c.place, 0, 0,
+                        QString::fromUtf8(c.text));
+        QCoreApplication::sendEvent(widget, &press);
+        harness::RunUntilIdle();
+        std::vector<WPARAM> downs;
+        for (const Seen& s : g_log) {
+            if (s.hwnd == child && s.msg == WM_KEYDOWN) {
+                downs.push_back(s.wParam);
+            }
+        }
+        EXPECT_EQ(downs, std::vector<WPARAM>{c.vk}) << c.qtKey;
+    }
+}
+
 // The harness types the same keys as Qt would deliver them.
 TEST_F(WindowTest, TheHarnessTypesPunctuationAndTheKeypad) {
     SetFocus(child);
@@ -760,6 +801,90 @@ TEST_F(WindowTest, TheHarnessTypesPunctuationAndTheKeypad) {
                                                          {WM_CHAR, '<'},
                                                          {WM_KEYDOWN, VK_SUBTRACT},
                                                          {WM_CHAR, '-'}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, KeysStillArriveWhenDisablingTookQtsFocus) {
+    // A message box disables its owner, which takes Qt's focus from the child.
+    SetFocus(child);
+    EnableWindow(frame, FALSE);
+    EnableWindow(frame, TRUE);
+    SetFocus(child);
+    QWidget* top = platform::detail::ClientWidgetOf(frame)->window();
+    EXPECT_EQ(top->focusWidget(), platform::detail::ClientWidgetOf(child));
+    // Whichever widget Qt gives the key to, it goes to our focus.
+    g_log.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &press);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(child, {WM_KEYDOWN}).size(), 1u);
+}
+
+TEST_F(WindowTest, WhatAPassivePeekDefersKeepsItsPlaceAmongInput) {
+    SetFocus(child);
+    harness::Key(VK_NEXT);
+    QWidget* top = platform::detail::ClientWidgetOf(frame)->window();
+    QCoreApplication::postEvent(top, new QCloseEvent);
+    MSG m;
+    PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE);
+    harness::Key(VK_HOME);
+    harness::RunUntilIdle();
+    std::vector<std::pair<HWND, UINT>> got;
+    for (const Seen& s : g_log) {
+        if (s.msg == WM_KEYDOWN || s.msg == WM_CLOSE) {
+            got.emplace_back(s.hwnd, s.msg);
+        }
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{child, WM_KEYDOWN}, {frame, WM_CLOSE}}));
+}
+
+TEST_F(WindowTest, AMergedMouseMoveCarriesTheNewestKeyState) {
+    bool shift = false;
+    g_onMessage = [&shift](HWND, UINT msg) {
+        if (msg == WM_MOUSEMOVE) {
+            shift = GetKeyState(VK_SHIFT) < 0;
+        }
+    };
+    harness::Move(child, 1, 1, false, false);
+    harness::Move(child, 2, 2, /*shift=*/true, false);
+    harness::RunUntilIdle();
+    ASSERT_EQ(MessagesFor(child, {WM_MOUSEMOVE}).size(), 1u);
+    EXPECT_TRUE(shift);
+}
+
+TEST_F(WindowTest, TheCaptureTakesTheWheelAndALostReleaseFreesTheNextClick) {
+    const HWND bar = CreateWindow("Scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 380, 0, 16,
+                                  200, frame, HMENU(1002), HINSTANCE(), nullptr);
+    ASSERT_TRUE(bar);
+    SetScrollRange(bar, SB_CTL, 1, 100, FALSE);
+    g_log.clear();
+    SetCapture(child);
+    QWidget* barWidget = platform::detail::ClientWidgetOf(bar);
+    QWheelEvent wheel(QPointF(8, 100), barWidget->mapToGlobal(QPointF(8, 100)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(barWidget, &wheel);
+    harness::RunUntilIdle();
+    EXPECT_TRUE(MessagesFor(frame, {WM_VSCROLL}).empty());
+
+    // A press under the capture whose release went elsewhere.
+    harness::Press(frame, 10, 10);
+    ReleaseCapture();
+    harness::Move(frame, 11, 11, false, /*buttonDown=*/false);
+    harness::Click(frame, 12, 12);
+    harness::RunUntilIdle();
+    EXPECT_EQ(MessagesFor(frame, {WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+TEST_F(WindowTest, QuitComesOnlyToAPeekWhoseRangeHoldsIt) {
+    PostQuitMessage(0);
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, HWND(), WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
+    ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
 }
 
 }  // namespace

@@ -68,6 +68,22 @@ TEST_F(DrawObjectTest, CullsButAlwaysReturnsTheLength) {
          {0, 0, 150, 150},
          1,
          false},
+        // Device units past 32 bits stop at its ends, so the box still meets.
+        {"bounds out to 1e30 inches",
+         [](auto& r) { Bounds(r, 0.5f, 0.5f, 1e30f, 1e30f); },
+         {0, 0, 150, 150},
+         1,
+         true},
+        {"bounds over all of float",
+         [](auto& r) { Bounds(r, -3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f); },
+         {0, 0, 150, 150},
+         1,
+         true},
+        {"bounds wholly past 32 bits",
+         [](auto& r) { Bounds(r, 1e30f, 1e30f, 2e30f, 2e30f); },
+         {0, 0, 150, 150},
+         1,
+         false},
     };
     for (const CullCase& c : cases) {
         record_ = Record(OB_RECTANGLE, 0.5f, 0.5f, 1.0f, 1.0f, 0, rec::kPlainLength);

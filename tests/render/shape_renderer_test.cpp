@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "render/draw_object.h"
@@ -296,6 +299,91 @@ TEST_F(ShapeTest, BitmapWhoseBitsOverrunTheRecordDrawsNothing) {
     const auto before = s.Pixels();
     RenderShape(s.dc(), r.data(), 0, 0, 0, 1.0, 0);
     EXPECT_EQ(s.Pixels(), before);
+}
+
+// A record holds one plane of one bit per pixel. Any other format, even
+// with all the bytes it would need, is not handed to CreateBitmap.
+TEST_F(ShapeTest, BitmapOfAnotherFormatDrawsNothing) {
+    struct Format {
+        int planes;
+        int bitsPixel;
+    };
+    for (const Format f : {Format{1, 8}, Format{1, 4}, Format{1, 32}, Format{2, 1}, Format{0, 1}}) {
+        SCOPED_TRACE(std::to_string(f.planes) + " planes of " + std::to_string(f.bitsPixel));
+        const int width = 16;
+        const int height = 4;
+        const int bytes = (width * f.bitsPixel + 15) / 16 * 2 * height * std::max(f.planes, 1);
+        // All bits 0, which would be black.
+        auto r = Record(OB_BITMAP, 0.1f, 0.1f, 0.42f, 0.14f, 0,
+                        static_cast<std::uint16_t>(rec::kBitmapBaseLength + bytes));
+        rec::SetWord(r.data(), rec::kBmWidth, static_cast<std::uint16_t>(width));
+        rec::SetWord(r.data(), rec::kBmHeight, static_cast<std::uint16_t>(height));
+        rec::SetByte(r.data(), rec::kBmPlanes, static_cast<BYTE>(f.planes));
+        rec::SetByte(r.data(), rec::kBmBitsPixel, static_cast<BYTE>(f.bitsPixel));
+        for (WORD metafile : {WORD{0}, WORD{1}}) {
+            Surface s(60, 30);
+            const auto before = s.Pixels();
+            RenderShape(s.dc(), r.data(), 0, 0, 0, 1.0, metafile);
+            EXPECT_EQ(s.Pixels(), before) << metafile;
+        }
+    }
+}
+
+// Coordinates whose device units leave 32 bits, with origins at both ends
+// of 16 bits: every kind at angle 0 and turned, on a surface and into a
+// metafile, must draw (or leave out) without overflow. The sanitizer build
+// turns any overflow into a failure.
+TEST_F(ShapeTest, ExtremeCoordinatesDrawWithoutOverflow) {
+    const float values[] = {1e30f, -1e30f, 3.4e38f, -3.4e38f, 2.2e7f, -2.2e7f};
+    const std::int16_t origins[] = {0, 32767, -32768};
+    const BYTE kinds[] = {OB_TEXT, OB_LINE, OB_RECTANGLE, OB_RRECTANGLE, OB_ELLIPSE,
+                          OB_ARC,  OB_PIE,  OB_CHORD,     OB_BITMAP,     OB_FRAME};
+    const RECT all{-32768, -32768, 32767, 32767};
+    Surface s(40, 40);
+    for (const BYTE kind : kinds) {
+        for (const std::int16_t angle : {std::int16_t{0}, std::int16_t{30}}) {
+            for (const float v : values) {
+                SCOPED_TRACE(std::to_string(kind) + " at " + std::to_string(angle) + ", " +
+                             std::to_string(v));
+                // The value in every float a kind reads but one corner.
+                auto r = Record(kind, 0.1f, v, v, v, angle, 255);
+                for (std::uint32_t off = rec::kTail; off + 4 <= rec::kArcLength - 2; off += 4) {
+                    rec::SetFloat(r.data(), off, v);
+                }
+                if (kind == OB_TEXT) {
+                    std::memcpy(r.data() + rec::kFaceName, "Helv\0", 5);
+                    rec::SetWord(r.data(), rec::kPointSize8, std::int16_t{96});
+                    std::memset(r.data() + rec::kText, 'x', 20);
+                    r[rec::kText + 20] = 0;
+                } else if (kind == OB_BITMAP) {
+                    rec::SetWord(r.data(), rec::kBmWidth, std::int16_t{16});
+                    rec::SetWord(r.data(), rec::kBmHeight, std::int16_t{4});
+                    rec::SetByte(r.data(), rec::kBmPlanes, 1);
+                    rec::SetByte(r.data(), rec::kBmBitsPixel, 1);
+                }
+                rec::SetWord(r.data(), rec::kSelected, std::uint16_t{1});
+                // Bounds that meet every clip, so that each record is drawn.
+                rec::SetRect(r.data(), rec::kBounds,
+                             rec::FRect{-3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f});
+                for (const std::int16_t origin : origins) {
+                    for (const double textScale : {1.0, 4.0}) {
+                        EXPECT_EQ(
+                            DrawObject(s.dc(), r.data(), all, 0, textScale, origin, origin, 1, 0),
+                            255);
+                    }
+                    // Text recorded unclipped is tiled over its whole box: the
+                    // surface above has drawn it already.
+                    if (kind != OB_TEXT) {
+                        HDC recording = CreateMetaFile(nullptr);
+                        DrawObject(recording, r.data(), all, 1, 1.0, origin, origin, 1, 1);
+                        DeleteMetaFile(CloseMetaFile(recording));
+                        ReleaseMetafilePens();
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(TakeCorruptPosts(), 0);
 }
 
 TEST_F(ShapeTest, FrameIsDottedAndPutsThePenBack) {

@@ -122,6 +122,17 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 
+// The view's mapping at a zoom of viewport / 256, and back to device pixels
+// for reading them.
+void Zoom(HDC dc, int viewport) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExt(dc, 256, 256);
+    SetViewportExt(dc, viewport, viewport);
+}
+void Unzoom(HDC dc) {
+    SetMapMode(dc, MM_TEXT);
+}
+
 class TextRenderer : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -263,7 +274,32 @@ TEST_F(TextRenderer, EmptyRectanglesHaveNoTiles) {
     EXPECT_TRUE(TextTileOrigins(0, 0, 50, 100, TextTileSize{50, 0}).empty());
 }
 
-TEST_F(TextRenderer, MetafileRecordsOneTransferPerTile) {
+int CountOf(const std::string& svg, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// The value of an attribute of the first element named so.
+std::string Attribute(const std::string& svg, const std::string& element, const std::string& name) {
+    const std::size_t at = svg.find("<" + element + " ");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = svg.find(" " + name + "=\"", at);
+    if (from == std::string::npos || from > svg.find('>', at)) {
+        return {};
+    }
+    const std::size_t start = from + name.size() + 3;
+    return svg.substr(start, svg.find('"', start) - start);
+}
+
+// A metafile records the tiles as transfers; the SVG shows them as one
+// image where they can be seen, 1000 by 450 in tiles of 400 reaching to 1210
+// by 820, cut at the document's 1100 by 500.
+TEST_F(TextRenderer, MetafileTilesBecomeOneImageInTheSvg) {
     HDC meta = CreateMetaFile(nullptr);
     ASSERT_NE(meta, nullptr);
     const auto r = TextRecord("Tiles");
@@ -272,13 +308,97 @@ TEST_F(TextRenderer, MetafileRecordsOneTransferPerTile) {
     ASSERT_NE(mf, nullptr);
     const std::string svg = MetaFileToSvg(mf, 1100, 500);
     DeleteMetaFile(mf);
-    int images = 0;
-    for (std::size_t at = svg.find("<image"); at != std::string::npos;
-         at = svg.find("<image", at + 1)) {
-        ++images;
-    }
-    EXPECT_EQ(images, 6);
+    EXPECT_EQ(CountOf(svg, "<image"), 1);
+    EXPECT_EQ(Attribute(svg, "image", "x"), "10");
+    EXPECT_EQ(Attribute(svg, "image", "y"), "20");
+    EXPECT_EQ(Attribute(svg, "image", "width"), "1090");
+    EXPECT_EQ(Attribute(svg, "image", "height"), "480");
     EXPECT_EQ(svg.find("<text"), std::string::npos);
+}
+
+// Only the tiles that meet the clip box are made; the walk is the same.
+TEST_F(TextRenderer, OnlyTilesThatMeetTheClipAreMade) {
+    const TextTileSize tile{400, 400};
+    struct Case {
+        const char* what;
+        std::int16_t x2, y2;  // from (0, 0)
+        RECT clip;
+        std::vector<POINT> origins;
+    } const cases[] = {
+        {"a sheet of 1050 by 1500 from unit 1 under a 218 inch box",
+         32700,
+         32700,
+         {1, 1, 1051, 1501},
+         {{0, 0},
+          {400, 0},
+          {800, 0},
+          {0, 400},
+          {400, 400},
+          {800, 400},
+          {0, 800},
+          {400, 800},
+          {800, 800},
+          {0, 1200},
+          {400, 1200},
+          {800, 1200}}},
+        {"inside one tile", 32700, 32700, {450, 820, 460, 830}, {{400, 800}}},
+        {"edges excluded", 32700, 32700, {400, 400, 800, 800}, {{400, 400}}},
+        {"one unit over an edge", 32700, 32700, {399, 400, 400, 401}, {{0, 400}}},
+        {"empty", 32700, 32700, {0, 0, 0, 0}, {}},
+        {"past the box", 1000, 450, {1210, 0, 2000, 900}, {}},
+        {"all of it",
+         1000,
+         450,
+         {-5, -5, 2000, 900},
+         {{0, 0}, {400, 0}, {800, 0}, {0, 400}, {400, 400}, {800, 400}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TextTileOrigins(0, 0, c.x2, c.y2, tile, &c.clip), c.origins);
+    }
+}
+
+// The tiles RenderText makes for a 218 inch box at 150 units per inch: on a
+// recording clipped to a 7 by 10 inch sheet, on one without a clip, and on
+// views at zoom 4 and 1/4 scrolled to unit 1, 600 by 400 pixels.
+TEST_F(TextRenderer, TilesAreMadeOnlyWhereTheCanvasShows) {
+    const TextTileSize tile{400, 400};
+    HDC sheet = CreateMetaFile(nullptr);
+    IntersectClipRect(sheet, 1, 1, 1051, 1501);
+    EXPECT_EQ(TextTilesOn(sheet, 0, 0, 32700, 32700, tile).size(), 12u);
+    HDC unclipped = CreateMetaFile(nullptr);
+    EXPECT_EQ(TextTilesOn(unclipped, 0, 0, 32700, 32700, tile).size(), 82u * 82u);
+    DeleteMetaFile(CloseMetaFile(sheet));
+    DeleteMetaFile(CloseMetaFile(unclipped));
+    // Units 1 to 151 by 101 at zoom 4: one tile. At 1/4, 1 to 2401 by 1601,
+    // and the unit 2400 still reaches the last pixel: 7 by 5 tiles.
+    for (const auto& [viewport, tiles] : {std::pair{1024, 1u}, std::pair{64, 35u}}) {
+        SCOPED_TRACE(viewport);
+        Canvas view(600, 400, kWhite);
+        Zoom(view.dc(), viewport);
+        SetWindowOrg(view.dc(), 1, 1);
+        EXPECT_EQ(TextTilesOn(view.dc(), 0, 0, 32700, 32700, tile).size(), tiles);
+    }
+}
+
+// A text box of 218 by 218 inches at 150 units per inch on a 7 by 10 inch
+// sheet: clipped to the sheet, the recording holds the tiles on it only, and
+// the SVG shows one image of the sheet's size.
+TEST_F(TextRenderer, HugeTextBoxGivesOneImageForTheSheet) {
+    HDC meta = CreateMetaFile(nullptr);
+    ASSERT_NE(meta, nullptr);
+    IntersectClipRect(meta, 0, 0, 1050, 1500);
+    const auto r = TextRecord("x");
+    RenderText(meta, r.data(), 0, 0, 32700, 32700, 1.0, 1);
+    HMETAFILE mf = CloseMetaFile(meta);
+    ASSERT_NE(mf, nullptr);
+    const std::string svg = MetaFileToSvg(mf, 1050, 1500);
+    DeleteMetaFile(mf);
+    EXPECT_EQ(CountOf(svg, "<image"), 1);
+    EXPECT_EQ(Attribute(svg, "image", "x"), "0");
+    EXPECT_EQ(Attribute(svg, "image", "y"), "0");
+    EXPECT_EQ(Attribute(svg, "image", "width"), "1050");
+    EXPECT_EQ(Attribute(svg, "image", "height"), "1500");
 }
 
 // Direct drawing (scale 1, no metafile) and the tile path, on an unscaled
@@ -315,6 +435,97 @@ TEST_F(TextRenderer, TilePathMatchesDirectDrawing) {
         }
         EXPECT_GT(direct.Count(kBlack, {5, 7, 455, 130}).first, 200);
         EXPECT_EQ(tiled.Pixels(), direct.Pixels());
+    }
+}
+
+// At zoom 1/4 a tile of 400 units lands on 100 pixels; each pixel is black
+// where any of the 4 by 4 tile pixels it stands for is black, so thin
+// strokes keep their black.
+TEST_F(TextRenderer, TilesAtAQuarterKeepTheirBlack) {
+    TextFields f;
+    f.pointSize8 = 72;
+    const auto r = TextRecord(kParagraph, f);
+    Canvas full(800, 120, kWhite);
+    RenderText(full.dc(), r.data(), 0, 0, 800, 120, 2.0, 0);
+    Canvas quarter(200, 30, kWhite);
+    Zoom(quarter.dc(), 64);
+    RenderText(quarter.dc(), r.data(), 0, 0, 800, 120, 0.25, 0);
+    Unzoom(quarter.dc());
+
+    const std::vector<COLORREF> big = full.Pixels();
+    std::vector<COLORREF> expected;
+    int black = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            bool ink = false;
+            for (int k = 0; k < 16; ++k) {
+                ink = ink || big[static_cast<std::size_t>((4 * y + k / 4) * 800 + 4 * x + k % 4)] ==
+                                 kBlack;
+            }
+            expected.push_back(ink ? kBlack : kWhite);
+            black += ink ? 1 : 0;
+        }
+    }
+    EXPECT_GT(black, 300);
+    EXPECT_EQ(quarter.Pixels(), expected);
+}
+
+// Only the tiles that meet the canvas's clip are made, and the pixels are
+// those of drawing every tile: a clip rectangle, a surface smaller than the
+// text box, at zoom 1, 2 and 1/2, with tiles of 40 rows.
+TEST_F(TextRenderer, ClippedTilingDrawsWhatFullTilingDraws) {
+    struct Case {
+        const char* what;
+        int viewport;       // zoom viewport / 256
+        RECT clip;          // logical; empty: none
+        int width, height;  // of the clipped canvas, device pixels
+    } const cases[] = {
+        {"clip rectangle", 256, {60, 30, 300, 90}, 460, 140},
+        {"small surface", 256, {}, 150, 45},
+        {"clip rectangle at 2", 512, {61, 33, 177, 71}, 920, 280},
+        {"small surface at 2", 512, {}, 310, 90},
+        {"clip rectangle at 1/2", 128, {41, 9, 201, 99}, 230, 70},
+    };
+    LeaveFree(3000);
+    const auto r = TextRecord(kParagraph);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int w = 460 * c.viewport / 256;
+        const int h = 140 * c.viewport / 256;
+        Canvas all(w, h, kWhite);
+        Zoom(all.dc(), c.viewport);
+        RenderText(all.dc(), r.data(), 5, 7, 455, 130, 2.0, 0);
+        Unzoom(all.dc());
+        Canvas part(c.width, c.height, kWhite);
+        Zoom(part.dc(), c.viewport);
+        RECT device{0, 0, c.width, c.height};
+        if (!IsRectEmpty(&c.clip)) {
+            IntersectClipRect(part.dc(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+            POINT corners[2] = {{c.clip.left, c.clip.top}, {c.clip.right, c.clip.bottom}};
+            LPtoDP(part.dc(), corners, 2);
+            device = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+        }
+        RenderText(part.dc(), r.data(), 5, 7, 455, 130, 2.0, 0);
+        Unzoom(part.dc());
+        // Read through an unclipped copy: outside the clip there is no pixel.
+        Canvas seen(c.width, c.height, kGrey);
+        BitBlt(seen.dc(), 0, 0, c.width, c.height, part.dc(), 0, 0, SRCCOPY);
+        const std::vector<COLORREF> a = all.Pixels();
+        const std::vector<COLORREF> b = seen.Pixels();
+        int differ = 0;
+        int black = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside =
+                    x >= device.left && x < device.right && y >= device.top && y < device.bottom;
+                const COLORREF want = inside ? a[static_cast<std::size_t>(y * w + x)] : kWhite;
+                const COLORREF got = b[static_cast<std::size_t>(y * c.width + x)];
+                differ += got != want ? 1 : 0;
+                black += got == kBlack ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(black, 50);
     }
 }
 

@@ -1,16 +1,19 @@
 // qmdtool end to end: the built program run on the fixtures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_privileges.h"
 #include "tests/tools/tool_path.h"
 
 namespace {
@@ -211,6 +214,16 @@ TEST_F(Qmdtool, ErrorsGoToStderrWithTheFileName) {
         {{"upgrade", Data("empty.qmd"), Path("no/such.qmd")},
          1,
          "qmdtool: Cannot create file " + Path("no/such.qmd") + "\n"},
+        {{"render", Data("bad_bitmap_8bit.qmd"), Path("x.png")},
+         1,
+         "qmdtool: The file " + Data("bad_bitmap_8bit.qmd") + " is damaged and cannot be read.\n"},
+        {{"info", Data("bad_infinite_bounds.qmd")},
+         1,
+         "qmdtool: The file " + Data("bad_infinite_bounds.qmd") +
+             " is damaged and cannot be read.\n"},
+        {{"render", Data("no_sheets.qmd"), Path("x.png")},
+         1,
+         "qmdtool: The drawing " + Data("no_sheets.qmd") + " has no sheets.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -264,12 +277,142 @@ TEST_F(Qmdtool, RenderRefusesWhatItCannotDraw) {
         {{"render", Data("every_kind.qmd"), Path("x.png"), "--sheet", "99"}, 2},
         {{"render", Data("every_kind.qmd")}, 2},
         {{"render", Data("bad_trailing.qmd"), Path("x.png")}, 1},
+        {{"render", Data("bad_bitmap_8bit.qmd"), Path("x.png")}, 1},
+        {{"render", Data("bad_infinite_bounds.qmd"), Path("x.svg")}, 1},
+        {{"render", Data("no_sheets.qmd"), Path("x.png")}, 1},
+        {{"render", Data("no_sheets.qmd"), Path("x.png"), "--sheet", "2"}, 1},
         {{"render", Data("every_kind.qmd"), "/no/such/dir/x.png"}, 1},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);
         EXPECT_EQ(r.exit, c.exit) << c.args.back() << ": " << r.err;
         EXPECT_FALSE(r.err.empty());
+    }
+}
+
+// Coordinates far past the sheet, and corners far larger than the shape,
+// are drawn (or left out) without overflow: under the sanitizers any
+// overflow ends the tool.
+TEST_F(Qmdtool, RenderDrawsExtremeCoordinates) {
+    for (const char* fixture : {"huge_bounds.qmd", "huge_corner.qmd", "huge_text_box.qmd"}) {
+        for (const char* ext : {".png", ".svg"}) {
+            SCOPED_TRACE(std::string(fixture) + ext);
+            const std::string out = Path(std::string("sheet") + ext);
+            const Result r = Run({"render", Data(fixture), out});
+            EXPECT_EQ(r.exit, 0) << r.err;
+            EXPECT_TRUE(fs::exists(out));
+        }
+    }
+}
+
+// The tool run as by Qmdtool::Run, but in a child that checks permissions
+// like any user (also as root) and cannot make a file longer than
+// fileSizeLimit bytes (-1: no limit), as on a disk that is full.
+Result RunRestricted(const std::string& dir, const std::vector<std::string>& args,
+                     long fileSizeLimit) {
+    const std::string tool = ToolPath();
+    std::vector<std::string> words{tool};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const std::string out = dir + "/.stdout";
+    const std::string err = dir + "/.stderr";
+    Result r;
+    r.exit = filetest::InChild(
+        [&] {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) {
+                return 126;
+            }
+            execv(tool.c_str(), argv.data());
+            return 127;
+        },
+        fileSizeLimit);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every output goes into a new file that replaces the old one only when it
+// is complete: a write cut short anywhere, the PNG's last chunks included,
+// is reported with the file's name and leaves the old output as it was.
+TEST_F(Qmdtool, RenderOnAFullDiskKeepsTheOldOutput) {
+    for (const std::string ext : {".png", ".svg"}) {
+        SCOPED_TRACE(ext);
+        const std::string full = Path("full" + ext);
+        ASSERT_EQ(Run({"render", Data("every_kind.qmd"), full}).exit, 0);
+        const std::string complete = Slurp(full);
+        const long size = static_cast<long>(complete.size());
+        ASSERT_GT(size, 100);
+        const std::string out = Path("out" + ext);
+        const std::string old = "the old picture";
+        // The PNG ends with the 12 bytes of its end chunk.
+        std::vector<long> limits = {size / 2, size - 12, size - 6, size - 1};
+        for (const long limit : limits) {
+            SCOPED_TRACE(limit);
+            std::ofstream(out, std::ios::binary | std::ios::trunc) << old;
+            const Result r = RunRestricted(dir_, {"render", Data("every_kind.qmd"), out}, limit);
+            EXPECT_EQ(r.exit, 1);
+            EXPECT_NE(r.err.find("qmdtool: Cannot write file " + out + " to disk\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_TRUE(Slurp(out) == old) << "the old output was replaced";
+            EXPECT_EQ(Names(dir_), (std::vector<std::string>{"full" + ext, "out" + ext}));
+        }
+        // Room for exactly the whole file.
+        const Result r = RunRestricted(dir_, {"render", Data("every_kind.qmd"), out}, size);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_TRUE(Slurp(out) == complete);
+        fs::remove(full);
+        fs::remove(out);
+    }
+}
+
+// A directory that takes no new file: the outputs that are there, and may
+// be written, are written in place, keeping their permissions.
+TEST_F(Qmdtool, OutputsInALockedDirectoryAreWrittenInPlace) {
+    const std::string locked = Path("locked");
+    fs::create_directory(locked);
+    const std::string drawing = locked + "/drawing.qmd";
+    fs::copy_file(Data("v10_format1.qmd"), drawing);
+    ASSERT_EQ(chmod(drawing.c_str(), 0640), 0);
+    for (const char* name : {"/sheet.png", "/sheet.svg"}) {
+        std::ofstream(locked + name) << "old";
+    }
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    const Result upgrade = RunRestricted(dir_, {"upgrade", drawing, drawing}, -1);
+    const Result png =
+        RunRestricted(dir_, {"render", Data("every_kind.qmd"), locked + "/sheet.png"}, -1);
+    const Result svg =
+        RunRestricted(dir_, {"render", Data("every_kind.qmd"), locked + "/sheet.svg"}, -1);
+    ASSERT_EQ(chmod(locked.c_str(), 0755), 0);
+    EXPECT_EQ(upgrade.exit, 0) << upgrade.err;
+    EXPECT_EQ(png.exit, 0) << png.err;
+    EXPECT_EQ(svg.exit, 0) << svg.err;
+    EXPECT_EQ(Names(locked), (std::vector<std::string>{"drawing.qmd", "sheet.png", "sheet.svg"}));
+    EXPECT_NE(Run({"info", drawing}).out.find("generation: current signature"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(drawing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const char* ext : {".png", ".svg"}) {
+        const std::string free = Path(std::string("free") + ext);
+        ASSERT_EQ(Run({"render", Data("every_kind.qmd"), free}).exit, 0);
+        EXPECT_TRUE(Slurp(locked + "/sheet" + ext) == Slurp(free)) << ext;
     }
 }
 

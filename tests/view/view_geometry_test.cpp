@@ -188,6 +188,25 @@ TEST_F(ViewGeometryTest, ASmallSheetIsZoomedUpUntilItFillsHalfTheArea) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No need to zoom so small."});
 }
 
+// A file may bring a sheet of no size or a negative one: no zoom makes it
+// fill half the area, so the doublings end once nothing is visible.
+TEST_F(ViewGeometryTest, ASheetOfNoSizeStopsZoomingWhenNothingIsVisible) {
+    struct Case {
+        float inches;
+        float zoom;
+    };
+    // 600 by 400 pixels: at 512 one unit is visible across, at 1024 none.
+    for (const Case c : {Case{0.0f, 512.0f}, Case{-5.0f, 1024.0f}, Case{-1e30f, 1024.0f}}) {
+        SCOPED_TRACE(c.inches);
+        harness::ClearMessageBoxes();
+        view.zoom = 1.0f;
+        settings.sheetWidth = settings.sheetHeight = c.inches;
+        Layout(600, 400);
+        EXPECT_EQ(view.zoom, c.zoom);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No need to zoom so small."});
+    }
+}
+
 TEST_F(ViewGeometryTest, ZoomingTooCloseHalvesOnce) {
     Layout(600, 400);
 
