@@ -265,6 +265,37 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F2", VK_F2, false, false, false, 0}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// Keys typed faster than the loop takes them: each is translated with the
+// modifiers it was typed with, not with those of the newest key.
+TEST_F(MenusTest, QueuedKeysKeepTheirOwnModifiers) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "QueuedKeysFrame";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    const HWND frame = CreateWindow("QueuedKeysFrame", "Keys", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                    HWND(), mainMenu, HINSTANCE(), nullptr);
+    ASSERT_TRUE(frame);
+    mainMenu = HMENU();
+    harness::SetLoopAccelerators(frame, LoadAccelerators(HINSTANCE(), "MainAccelerators"));
+    struct Key {
+        UINT vk;
+        bool shift;
+    };
+    const std::vector<std::pair<std::vector<Key>, std::vector<UINT>>> cases = {
+        {{{VK_DELETE, true}, {VK_DELETE, false}}, {204, 201}},
+        {{{VK_INSERT, true}, {'A', false}}, {203}},
+        {{{VK_DELETE, false}, {VK_DELETE, true}}, {201, 204}},
+    };
+    for (const auto& [keys, commands] : cases) {
+        g_commands.clear();
+        for (const Key& k : keys) {
+            harness::Key(k.vk, k.shift, false, false, frame);
+        }
+        harness::RunUntilIdle();
+        EXPECT_EQ(g_commands, commands);
+    }
+}
+
 // The items that become pictures are exactly the choices the objects
 // window offers; of them only 611 and 612 stand in the main menu.
 TEST_F(MenusTest, PictureItemsAreTheToolboxChoices) {
