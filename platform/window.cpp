@@ -1894,6 +1894,7 @@ DWORD GetTickCount() {
 }
 
 HWND SetCapture(HWND hwnd) {
+    HookApplication();  // the capture sees every mouse event from now on
     const HWND old = S().capture;
     S().capture = IsWindow(hwnd) ? hwnd : HWND();
     return old;
