@@ -61,10 +61,10 @@ int ToolDpi(const DrawingHeader& header) {
 void RenderWithTool(const DrawingHeader& header, const std::vector<BYTE>& records) {
     const int dpi = ToolDpi(header);
     if (dpi > 0) {
+        // Text and bitmaps are pictures in the SVG too, as large as the sheet.
         (void)RenderSheet(header, records, 1, dpi, outputs + "/sheet.png");
+        (void)RenderSheet(header, records, 1, dpi, outputs + "/sheet.svg");
     }
-    // An SVG holds no pixels; its size is only written down.
-    (void)RenderSheet(header, records, 1, kToolDpi, outputs + "/sheet.svg");
 }
 
 // The program's view over the drawing as if it had just been opened.

@@ -2,6 +2,9 @@
 // target's mapping enlarges it like any other drawing.
 #include "render/text_renderer.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "model/document.h"
@@ -103,13 +106,49 @@ std::vector<POINT> TextTileOrigins(std::int16_t x1, std::int16_t y1, std::int16_
     return origins;
 }
 
+namespace {
+
+// The bytes of a monochrome bitmap of width by height: rows padded to 16 bits.
+std::size_t MonochromeBytes(int width, int height) {
+    return static_cast<std::size_t>((width + 15) / 16 * 2) * static_cast<std::size_t>(height);
+}
+
+// True when the tile's width by height pixels are all white (bits of 1);
+// bits holds MonochromeBytes of them.
+bool TileIsBlank(HBITMAP bitmap, int width, int height, BYTE* bits) {
+    const auto count = static_cast<LONG>(MonochromeBytes(width, height));
+    if (count <= 0 || GetBitmapBits(bitmap, count, bits) != count) {
+        return false;
+    }
+    const int stride = (width + 15) / 16 * 2;
+    const int whole = width / 8;
+    const auto lastMask = static_cast<BYTE>(0xFF00 >> (width % 8));
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = bits + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int i = 0; i < whole; ++i) {
+            if (row[i] != 0xFF) {
+                return false;
+            }
+        }
+        if (width % 8 != 0 && (row[whole] & lastMask) != lastMask) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<POINT> TextTilesOn(HDC canvas, std::int16_t x1, std::int16_t y1, std::int16_t x2,
                                std::int16_t y2, TextTileSize tile) {
     // A text box may reach far past what the canvas shows (a sheet, a
     // paint's update area); tiles off it would draw nothing.
     RECT clip;
-    const bool bounded = GetClipBox(canvas, &clip) != ERROR;
-    return TextTileOrigins(x1, y1, x2, y2, tile, bounded ? &clip : nullptr);
+    const int kind = GetClipBox(canvas, &clip);
+    if (kind == NULLREGION) {
+        return {};  // nothing of the canvas shows
+    }
+    return TextTileOrigins(x1, y1, x2, y2, tile, kind != ERROR ? &clip : nullptr);
 }
 
 void RenderText(HDC canvas, const BYTE* record, std::int16_t x1, std::int16_t y1, std::int16_t x2,
@@ -153,17 +192,30 @@ void RenderText(HDC canvas, const BYTE* record, std::int16_t x1, std::int16_t y1
     const HGDIOBJ oldFont = SelectObject(memory, font);
 
     const TextTileSize tile = TextTileSizeFor(w, h, GlobalCompact(0));
-    const std::vector<POINT> origins = TextTilesOn(canvas, x1, y1, x2, y2, tile);
+    // The lines fill the frame from its top; tiles wholly below them (with
+    // a line to spare for glyphs reaching past their cells) stay white.
+    RECT extent{x1, y1, x2, y2};
+    DrawText(memory, text.c_str(), -1, &extent, format | DT_CALCRECT);
+    TEXTMETRIC tm;
+    GetTextMetrics(memory, &tm);
+    const auto inkBottom = static_cast<std::int16_t>(
+        std::clamp<long>(static_cast<long>(extent.bottom) + tm.tmHeight, y1, y2));
+    const std::vector<POINT> origins = TextTilesOn(canvas, x1, y1, x2, inkBottom, tile);
     if (!origins.empty()) {
         const HBITMAP bitmap = CreateBitmap(tile.width, tile.height, 1, 1, nullptr);
         if (bitmap != nullptr) {
             const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+            const auto bits = std::make_unique<BYTE[]>(MonochromeBytes(tile.width, tile.height));
             for (const POINT& origin : origins) {
                 PatBlt(memory, 0, 0, w, h, WHITENESS);
                 RECT r{x1 - origin.x, y1 - origin.y, x2 - origin.x, y2 - origin.y};
                 DrawText(memory, text.c_str(), -1, &r, format);
-                StretchBlt(canvas, origin.x, origin.y, tile.width, tile.height, memory, 0, 0,
-                           tile.width, tile.height, SRCAND);
+                // ANDing white changes nothing: a tile of the frame's empty
+                // part is not transferred (nor recorded in a metafile).
+                if (!TileIsBlank(bitmap, tile.width, tile.height, bits.get())) {
+                    StretchBlt(canvas, origin.x, origin.y, tile.width, tile.height, memory, 0, 0,
+                               tile.width, tile.height, SRCAND);
+                }
             }
             // Deselected first so the bitmap is free to delete.
             SelectObject(memory, oldBitmap);

@@ -296,9 +296,9 @@ std::string Attribute(const std::string& svg, const std::string& element, const 
     return svg.substr(start, svg.find('"', start) - start);
 }
 
-// A metafile records the tiles as transfers; the SVG shows them as one
-// image where they can be seen, 1000 by 450 in tiles of 400 reaching to 1210
-// by 820, cut at the document's 1100 by 500.
+// A metafile records the tiles as transfers, but only those with ink: ANDing
+// a white tile changes nothing. "Tiles" in a box of 1000 by 450 at (10, 20)
+// lies in its first tile of 400 by 400.
 TEST_F(TextRenderer, MetafileTilesBecomeOneImageInTheSvg) {
     HDC meta = CreateMetaFile(nullptr);
     ASSERT_NE(meta, nullptr);
@@ -311,8 +311,8 @@ TEST_F(TextRenderer, MetafileTilesBecomeOneImageInTheSvg) {
     EXPECT_EQ(CountOf(svg, "<image"), 1);
     EXPECT_EQ(Attribute(svg, "image", "x"), "10");
     EXPECT_EQ(Attribute(svg, "image", "y"), "20");
-    EXPECT_EQ(Attribute(svg, "image", "width"), "1090");
-    EXPECT_EQ(Attribute(svg, "image", "height"), "480");
+    EXPECT_EQ(Attribute(svg, "image", "width"), "400");
+    EXPECT_EQ(Attribute(svg, "image", "height"), "400");
     EXPECT_EQ(svg.find("<text"), std::string::npos);
 }
 
@@ -383,7 +383,7 @@ TEST_F(TextRenderer, TilesAreMadeOnlyWhereTheCanvasShows) {
 
 // A text box of 218 by 218 inches at 150 units per inch on a 7 by 10 inch
 // sheet: clipped to the sheet, the recording holds the tiles on it only, and
-// the SVG shows one image of the sheet's size.
+// of them only the one with the "x" in it, whatever the clip.
 TEST_F(TextRenderer, HugeTextBoxGivesOneImageForTheSheet) {
     HDC meta = CreateMetaFile(nullptr);
     ASSERT_NE(meta, nullptr);
@@ -397,8 +397,15 @@ TEST_F(TextRenderer, HugeTextBoxGivesOneImageForTheSheet) {
     EXPECT_EQ(CountOf(svg, "<image"), 1);
     EXPECT_EQ(Attribute(svg, "image", "x"), "0");
     EXPECT_EQ(Attribute(svg, "image", "y"), "0");
-    EXPECT_EQ(Attribute(svg, "image", "width"), "1050");
-    EXPECT_EQ(Attribute(svg, "image", "height"), "1500");
+    EXPECT_EQ(Attribute(svg, "image", "width"), "400");
+    EXPECT_EQ(Attribute(svg, "image", "height"), "400");
+
+    HDC unclipped = CreateMetaFile(nullptr);
+    RenderText(unclipped, r.data(), 0, 0, 32700, 32700, 1.0, 1);
+    HMETAFILE all = CloseMetaFile(unclipped);
+    const std::string whole = MetaFileToSvg(all, 32700, 32700);
+    DeleteMetaFile(all);
+    EXPECT_EQ(CountOf(whole, "<image"), 1);
 }
 
 // Direct drawing (scale 1, no metafile) and the tile path, on an unscaled
