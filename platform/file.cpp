@@ -84,12 +84,26 @@ bool MayReplace(const std::string& real, bool* exists) {
     return !*exists || (S_ISREG(st.st_mode) && access(real.c_str(), W_OK) == 0);
 }
 
+// "." + name + ".XXXXXX" beside target, with name cut short where the
+// whole would pass NAME_MAX, between two UTF-8 characters.
+std::string TemporaryPattern(const std::filesystem::path& target) {
+    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
+    constexpr std::size_t kRoom = NAME_MAX - 1 - kSuffix;
+    std::string name = target.filename().string();
+    if (name.size() > kRoom) {
+        std::size_t cut = kRoom;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        name.resize(cut);
+    }
+    return (target.parent_path() / ("." + name + ".XXXXXX")).string();
+}
+
 // A new, empty file in the directory of real, reserved under a hidden name;
 // "" when the directory takes none.
 std::string NewFileBeside(const std::string& real) {
-    const std::filesystem::path target(real);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string())).string();
-    pattern += ".XXXXXX";
+    std::string pattern = TemporaryPattern(std::filesystem::path(real));
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
         return {};
@@ -178,6 +192,40 @@ void SyncDirectoryOf(const std::string& path) {
         fsync(fd);  // best effort: the rename itself has happened
         close(fd);
     }
+}
+
+// ReplaceFileAtomically on the real target; *renameError is the errno of
+// a rename that failed, 0 when it was not tried or succeeded.
+bool ReplaceReal(const std::string& temp, const std::string& real, int* renameError) {
+    *renameError = 0;
+    struct stat st;
+    if (stat(real.c_str(), &st) == 0) {
+        // Keeps the group where we may; a stranger's owner cannot be given.
+        if (chown(temp.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            errno = 0;
+        }
+        if (chmod(temp.c_str(), st.st_mode & 07777) != 0) {
+            return false;
+        }
+    } else if (chmod(temp.c_str(), NewFileMode()) != 0) {
+        return false;
+    }
+    // The new bytes must be on the disk before the old ones go.
+    const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!synced) {
+        return false;
+    }
+    if (rename(temp.c_str(), real.c_str()) != 0) {
+        *renameError = errno;
+        return false;
+    }
+    SyncDirectoryOf(real);
+    return true;
 }
 
 }  // namespace
@@ -316,31 +364,8 @@ std::string TemporaryPathBeside(const std::string& target) {
 }
 
 BOOL ReplaceFileAtomically(const std::string& temp, const std::string& target) {
-    const std::string real = RealTarget(target);
-    struct stat st;
-    if (stat(real.c_str(), &st) == 0) {
-        // Keeps the group where we may; a stranger's owner cannot be given.
-        if (chown(temp.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0) {
-            errno = 0;
-        }
-        if (chmod(temp.c_str(), st.st_mode & 07777) != 0) {
-            return FALSE;
-        }
-    } else if (chmod(temp.c_str(), NewFileMode()) != 0) {
-        return FALSE;
-    }
-    // The new bytes must be on the disk before the old ones go.
-    const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return FALSE;
-    }
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    if (!synced || rename(temp.c_str(), real.c_str()) != 0) {
-        return FALSE;
-    }
-    SyncDirectoryOf(real);
-    return TRUE;
+    int renameError;
+    return ReplaceReal(temp, RealTarget(target), &renameError) ? TRUE : FALSE;
 }
 
 BOOL DeleteFilePath(const std::string& path) {
@@ -373,9 +398,17 @@ SaveResult SaveFileSafely(const std::string& path, const std::function<BOOL(HFIL
     if (FileClose(file) != 0) {
         written = false;
     }
-    if (!written || !ReplaceFileAtomically(temp, real)) {
+    if (!written) {
         DeleteFilePath(temp);
         return SaveResult::CannotWrite;
+    }
+    int renameError;
+    if (!ReplaceReal(temp, real, &renameError)) {
+        DeleteFilePath(temp);
+        // A file we may write but not replace: another user's in a sticky
+        // directory, or one mounted over its name.
+        const bool refused = renameError == EPERM || renameError == EACCES || renameError == EBUSY;
+        return exists && refused ? WriteInPlace(real, write) : SaveResult::CannotWrite;
     }
     return SaveResult::Saved;
 }

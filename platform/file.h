@@ -72,9 +72,12 @@ enum class SaveResult {
 // write gets a handle at the start of the file and returns TRUE once every
 // byte has gone out. The bytes go into a new file beside path that replaces
 // it only when complete (TemporaryPathBeside, ReplaceFileAtomically). When
-// the directory takes no new file but path exists and may be written, they
-// are written over path itself, and its old bytes are put back if that
-// fails. Symbolic links are followed; the file keeps its permissions.
+// path exists and may be written but the directory takes no new file, or
+// refuses the complete one in its place (another user's file in a sticky
+// directory, a file mounted over its name), the bytes are written over
+// path itself, and its old bytes are put back if that fails; write is then
+// called a second time. Symbolic links are followed; the file keeps its
+// permissions.
 SaveResult SaveFileSafely(const std::string& path, const std::function<BOOL(HFILE)>& write);
 SaveResult SaveFileSafely(const std::string& path, const void* bytes, std::size_t count);
 

@@ -246,7 +246,7 @@ int Info(const std::string& path, int dpi) {
         return kExitFile;
     }
     PrintInfo(path, header, records, dpi);
-    return std::fflush(stdout) == 0 ? 0 : kExitFile;
+    return 0;
 }
 
 int Upgrade(const std::string& in, const std::string& out, int dpi) {
@@ -294,12 +294,10 @@ int Render(const std::string& in, const std::string& out, int sheet, int dpi) {
     if (held.sheetCount == 0) {
         return FileError(kMsgNoSheets, in);
     }
-    return RenderSheet(header, records, sheet, dpi, out);
+    return RenderSheet(header, records, sheet, dpi, out, in);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     int dpi = kDefaultDpi;
     int sheet = 1;
     std::vector<std::string> words;
@@ -365,4 +363,21 @@ int main(int argc, char** argv) {
         return Render(words[1], words[2], sheet, dpi);
     }
     return UsageError("unknown command '" + words[0] + "'");
+}
+
+// What is still buffered goes out here, and a full disk or a closed
+// standard output must not pass for success.
+int FinishOutput(int status) {
+    const bool failed = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || failed) {
+        std::fputs("qmdtool: Cannot write to standard output\n", stderr);
+        return status == 0 ? kExitFile : status;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return FinishOutput(Run(argc, argv));
 }

@@ -48,9 +48,14 @@ void DrawSheet(HDC hdc, const std::vector<BYTE>& records, int sheet, WORD metafi
     }
 }
 
-int OutputError(const char* format, const std::string& out) {
-    std::fprintf(stderr, "qmdtool: %s\n", FormatFileMessage(format, out).c_str());
+int FileError(const char* format, const std::string& name) {
+    std::fprintf(stderr, "qmdtool: %s\n", FormatFileMessage(format, name).c_str());
     return 1;
+}
+
+// The file's name, then what went wrong with it.
+int NamedError(const std::string& name, const std::string& what) {
+    return FileError(("%s: " + what).c_str(), name);
 }
 
 // As drawings are saved: out is replaced only by a complete file.
@@ -61,17 +66,17 @@ int WriteOutput(const std::string& out, const void* bytes, std::size_t count) {
         case SaveResult::Saved:
             return 0;
         case SaveResult::CannotCreate:
-            return OutputError(kMsgCannotCreate, out);
+            return FileError(kMsgCannotCreate, out);
         case SaveResult::CannotWrite:
             break;
     }
-    return OutputError(kMsgCannotWrite, out);
+    return FileError(kMsgCannotWrite, out);
 }
 
 }  // namespace
 
 int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, int sheet, int dpi,
-                const std::string& out) {
+                const std::string& out, const std::string& drawing) {
     const bool png = EndsWith(out, ".png");
     if (!png && !EndsWith(out, ".svg")) {
         std::fprintf(stderr, "qmdtool: render writes .png or .svg files, not '%s'\n", out.c_str());
@@ -91,8 +96,8 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
     const int width = settings.sheetWidthUnits;
     const int height = settings.sheetHeightUnits;
     if (width <= 0 || height <= 0) {
-        std::fprintf(stderr, "qmdtool: the sheet has no area at %d dots per inch\n", dpi);
-        return 1;
+        return NamedError(drawing,
+                          "the sheet has no area at " + std::to_string(dpi) + " dots per inch");
     }
     EnsureDrawingSupport();
 
@@ -100,10 +105,10 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
         HDC hdc = CreateCompatibleDC(HDC());
         HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
         if (!hdc || !bitmap) {
-            std::fprintf(stderr, "qmdtool: no memory for a %d by %d picture\n", width, height);
             DeleteDC(hdc);
             DeleteObject(bitmap);
-            return 1;
+            return NamedError(out, "no memory for a " + std::to_string(width) + " by " +
+                                       std::to_string(height) + " picture");
         }
         const HGDIOBJ old = SelectObject(hdc, bitmap);
         PatBlt(hdc, 0, 0, width, height, WHITENESS);
@@ -115,7 +120,7 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
         const BOOL encoded = EncodeBitmapAsPng(bitmap, &bytes);
         DeleteObject(bitmap);
         return encoded ? WriteOutput(out, bytes.data(), bytes.size())
-                       : OutputError(kMsgCannotWrite, out);
+                       : FileError(kMsgCannotWrite, out);
     }
 
     HDC recording = CreateMetaFile(nullptr);
@@ -127,6 +132,5 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
     ReleaseMetafilePens();
     const std::string svg = MetaFileToSvg(picture, width, height);
     DeleteMetaFile(picture);
-    return svg.empty() ? OutputError(kMsgCannotWrite, out)
-                       : WriteOutput(out, svg.data(), svg.size());
+    return svg.empty() ? FileError(kMsgCannotWrite, out) : WriteOutput(out, svg.data(), svg.size());
 }

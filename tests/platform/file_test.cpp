@@ -2,7 +2,9 @@
 // and replacing a file through a temporary one.
 #include "platform/file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +254,102 @@ TEST_F(FileLayer, FailedWriteInPlacePutsTheOldBytesBack) {
         ASSERT_EQ(stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         EXPECT_EQ(LockedNames(), std::vector<std::string>{"drawing.qmd"});
+    }
+}
+
+// In a sticky directory, as /tmp, only the owner of a file or of the
+// directory may rename over the file. Another user's file that we may
+// write is written in place instead: over its old bytes, keeping its
+// inode, owner and permissions, and no temporary file is left.
+TEST_F(FileLayer, SafeSaveWritesInPlaceWhereTheFileMayNotBeReplaced) {
+    // Root without its file capabilities still owns what root made, and
+    // the owner may always rename: the saver must be another user.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const std::string sticky = dir_ + "/sticky";
+    fs::create_directory(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const std::string file = sticky + "/drawing.qmd";
+    for (const std::string& contents : {std::string("new"), std::string(100000, 'n')}) {
+        SCOPED_TRACE(contents.size());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "the old bytes of the drawing";
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        struct stat before;
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        ASSERT_EQ(before.st_uid, 0u);
+        const int status = filetest::InChild([&] {
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0) {
+                return 100;
+            }
+            // The rename is refused, so the fallback is what is tested.
+            const std::string temp = TemporaryPathBeside(file);
+            if (temp.empty() || rename(temp.c_str(), file.c_str()) == 0 || errno != EPERM) {
+                return 101;
+            }
+            DeleteFilePath(temp);
+            return static_cast<int>(SaveFileSafely(file, contents.data(), contents.size()));
+        });
+        EXPECT_EQ(status, static_cast<int>(SaveResult::Saved));
+        EXPECT_TRUE(Contents(file) == contents);
+        struct stat after;
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(sticky)) {
+            names.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{"drawing.qmd"});
+    }
+}
+
+// The temporary name is cut to fit NAME_MAX, between two characters, so a
+// file with a long name is made, or replaced whole, like any other.
+TEST_F(FileLayer, SafeSaveReplacesFilesWithLongNames) {
+    std::string euros;  // three bytes each: a cut at 247 bytes would split one
+    for (int i = 0; i < 83; ++i) {
+        euros += "\xE2\x82\xAC";
+    }
+    const std::string names[] = {
+        std::string(246, 'd') + ".qmd",
+        std::string(NAME_MAX - 4, 'd') + ".qmd",
+        euros + ".q",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const std::string path = dir_ + "/" + name;
+
+        EXPECT_EQ(SaveFileSafely(path, "new", 3), SaveResult::Saved);
+        EXPECT_EQ(Contents(path), "new");
+        fs::remove(path);
+
+        std::ofstream(path) << "old";
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        EXPECT_EQ(SaveFileSafely(path, "newer", 5), SaveResult::Saved);
+        EXPECT_EQ(Contents(path), "newer");
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+
+        const std::string temp = fs::path(TemporaryPathBeside(path)).filename().string();
+        ASSERT_FALSE(temp.empty());
+        EXPECT_LE(temp.size(), static_cast<std::size_t>(NAME_MAX));
+        ASSERT_GT(temp.size(), 8u);
+        EXPECT_EQ(temp[0], '.');
+        const std::string kept = temp.substr(1, temp.size() - 8);
+        EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << temp;
+        EXPECT_GE(kept.size(), name.size() - 10);
+        EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80) << "a cut character";
+        EXPECT_TRUE(DeleteFilePath(dir_ + "/" + temp));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            left.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{name});
+        fs::remove(path);
     }
 }
 

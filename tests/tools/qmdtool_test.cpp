@@ -48,20 +48,24 @@ class Qmdtool : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Result Run(const std::vector<std::string>& args) const {
-        std::string cmd = ShellQuoted(ToolPath());
+    // Standard output goes to stdoutTo when it is given (and is not read).
+    Result Run(const std::vector<std::string>& args, const char* stdoutTo = nullptr) const {
+        // Without one Qt warns on stderr as the drawing code starts.
+        std::string cmd = "XDG_RUNTIME_DIR=" + ShellQuoted(dir_) + " " + ShellQuoted(ToolPath());
         for (const std::string& a : args) {
             cmd += " " + ShellQuoted(a);
         }
         const std::string out = dir_ + "/.stdout";
         const std::string err = dir_ + "/.stderr";
-        cmd += " >" + ShellQuoted(out) + " 2>" + ShellQuoted(err);
+        cmd += " >" + ShellQuoted(stdoutTo != nullptr ? stdoutTo : out) + " 2>" + ShellQuoted(err);
         const int status = std::system(cmd.c_str());
         Result r;
         r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = Slurp(out);
+        if (stdoutTo == nullptr) {
+            r.out = Slurp(out);
+            fs::remove(out);
+        }
         r.err = Slurp(err);
-        fs::remove(out);
         fs::remove(err);
         return r;
     }
@@ -186,10 +190,17 @@ TEST_F(Qmdtool, UpgradeInPlaceKeepsPermissions) {
 TEST_F(Qmdtool, ErrorsGoToStderrWithTheFileName) {
     const std::string kept = Path("kept.qmd");
     fs::copy_file(Data("empty.qmd"), kept);
+    // A sheet 0 inches wide: the float after the 19 bytes of the signature
+    // and 33 of the header.
+    const std::string flat = Path("flat.qmd");
+    std::string flatBytes = Slurp(Data("empty.qmd"));
+    flatBytes.replace(19 + 33, 4, std::string(4, '\0'));
+    std::ofstream(flat, std::ios::binary) << flatBytes;
     struct Case {
         std::vector<std::string> args;
         int exit;
         std::string err;
+        const char* stdoutTo = nullptr;
     };
     const std::string missing = Path("missing.qmd");
     const Case cases[] = {
@@ -224,10 +235,22 @@ TEST_F(Qmdtool, ErrorsGoToStderrWithTheFileName) {
         {{"render", Data("no_sheets.qmd"), Path("x.png")},
          1,
          "qmdtool: The drawing " + Data("no_sheets.qmd") + " has no sheets.\n"},
+        {{"render", flat, Path("x.svg")},
+         1,
+         "qmdtool: " + flat + ": the sheet has no area at 150 dots per inch\n"},
+        // 32767 by 32767 device units, past what a picture may have.
+        {{"--dpi", "32767", "render", Data("every_kind.qmd"), Path("x.png")},
+         1,
+         "qmdtool: " + Path("x.png") + ": no memory for a 32767 by 32767 picture\n"},
+        {{"info", Data("every_kind.qmd")},
+         1,
+         "qmdtool: Cannot write to standard output\n",
+         "/dev/full"},
+        {{"--help"}, 1, "qmdtool: Cannot write to standard output\n", "/dev/full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
-        const Result r = Run(c.args);
+        const Result r = Run(c.args, c.stdoutTo);
         EXPECT_EQ(r.exit, c.exit);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
