@@ -56,13 +56,23 @@ void Unite(RECT& into, const RECT& r) {
     into.bottom = std::max(into.bottom, r.bottom);
 }
 
-// The next half inch above edge units; false when the scale gives no inch.
-bool GrowToHalfInch(int edge, float scale, float* size, std::int16_t* units) {
+// The next half inch above edge units, but no more than the largest sheet
+// (when it is known); false when the scale gives no inch or the sheet
+// gains nothing. An object at the far edge of the units must not ask to
+// grow a sheet that is as large as it can be, or every summary would.
+bool GrowToHalfInch(int edge, float scale, float largest, float* size, std::int16_t* units) {
     if (!(scale > 0.0f)) {
         return false;
     }
     const double w = edge / static_cast<double>(scale);
-    *size = static_cast<float>((std::trunc(w * 2.0) + 1.0) / 2.0);
+    float grown = static_cast<float>((std::trunc(w * 2.0) + 1.0) / 2.0);
+    if (largest > 0.0f && grown > largest) {
+        grown = largest;
+    }
+    if (!(grown > *size)) {
+        return false;
+    }
+    *size = grown;
     *units = UnitsOf(*size, scale);
     return true;
 }
@@ -109,12 +119,13 @@ void UpdateSelectionSummary() {
         b += 1;
 
         if (right > settings.sheetWidthUnits &&
-            GrowToHalfInch(right, metrics.xScale, &settings.sheetWidth,
+            GrowToHalfInch(right, metrics.xScale, metrics.maxSheetWidth, &settings.sheetWidth,
                            &settings.sheetWidthUnits)) {
             grown = true;
         }
         if (b > settings.sheetHeightUnits &&
-            GrowToHalfInch(b, metrics.yScale, &settings.sheetHeight, &settings.sheetHeightUnits)) {
+            GrowToHalfInch(b, metrics.yScale, metrics.maxSheetHeight, &settings.sheetHeight,
+                           &settings.sheetHeightUnits)) {
             grown = true;
         }
 

@@ -120,13 +120,22 @@ std::vector<std::uint8_t> BitsOf(const GdiObject& o) {
     for (int y = 0; y < o.image.height(); ++y) {
         const auto* px = reinterpret_cast<const std::uint32_t*>(o.image.constScanLine(y));
         std::uint8_t* row = &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes)];
+        if (o.mono) {
+            // Eight pixels to a byte, the first in the high bit.
+            for (int x = 0; x < w; x += 8) {
+                const int n = std::min(8, w - x);
+                std::uint8_t byte = 0;
+                for (int k = 0; k < n; ++k) {
+                    byte |= static_cast<std::uint8_t>(((px[x + k] & kWhitePixel) != 0 ? 1u : 0u)
+                                                      << (7 - k));
+                }
+                row[x / 8] = byte;
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             const std::uint32_t c = px[x];
-            if (o.mono) {
-                if (c & kWhitePixel) {
-                    row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-                }
-            } else if (o.bitsPixel == 24) {
+            if (o.bitsPixel == 24) {
                 row[3 * x] = static_cast<std::uint8_t>(c);
                 row[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
                 row[3 * x + 2] = static_cast<std::uint8_t>(c >> 16);
@@ -225,9 +234,18 @@ QRect Normalised(const DeviceRect& r) {
 // Fills a device rectangle with a pattern operation.
 void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD rop) {
     QRect changed;
+    // Whiteness and blackness ignore pattern and destination: whole rows of
+    // one value (hit-test probes refill their rasters this way per shape).
+    const DWORD code = (rop >> 16) & 0xFF;
+    const bool constant = code == 0x00 || code == 0xFF;
+    const std::uint32_t value = kOpaque | (code == 0xFF ? kWhitePixel : 0);
     for (const QRect& r : t.drawable.intersected(rect)) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y));
+            if (constant) {
+                std::fill_n(row + r.left(), r.width(), value);
+                continue;
+            }
             for (int x = r.left(); x <= r.right(); ++x) {
                 const std::uint32_t p = brush.none ? 0 : brush.At(x, y);
                 row[x] = kOpaque | Rop3(rop, p, 0, row[x] & kWhitePixel);

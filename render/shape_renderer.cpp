@@ -1,5 +1,6 @@
 #include "render/shape_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -16,9 +17,10 @@ namespace {
 constexpr double kPi = 3.141592654;
 
 // Coordinates are 16-bit; sums are formed in 64 bits first, since a
-// clamped conversion may stand at the end of int.
-std::int16_t Wrap16(std::int64_t v) {
-    return static_cast<std::int16_t>(v);
+// clamped conversion may stand at the end of int, and a coordinate that
+// does not fit in 16 bits stands at the nearer end instead of wrapping.
+std::int16_t Clamp16(std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
 // Truncation toward zero; values beyond int (bad floats) must not be UB.
@@ -36,8 +38,8 @@ int Trunc(double v) {
 }
 
 std::int16_t Device(std::int16_t origin, float inches, float scale) {
-    return Wrap16(std::int64_t{origin} +
-                  Trunc(static_cast<double>(inches) * static_cast<double>(scale)));
+    return Clamp16(std::int64_t{origin} +
+                   Trunc(static_cast<double>(inches) * static_cast<double>(scale)));
 }
 
 POINT Pt(std::int16_t x, std::int16_t y) {
@@ -58,10 +60,10 @@ int RoundRectPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
     }
     for (int i = 0; i < 20; ++i) {
         const int j = 19 - i;
-        p[i] = Pt(Wrap16(g.x1 + dx[i]), Wrap16(g.y1 + dy[i]));
-        p[20 + i] = Pt(Wrap16(g.x2 - dx[j]), Wrap16(g.y1 + dy[j]));
-        p[40 + i] = Pt(Wrap16(g.x2 - dx[i]), Wrap16(g.y2 - dy[i]));
-        p[60 + i] = Pt(Wrap16(g.x1 + dx[j]), Wrap16(g.y2 - dy[j]));
+        p[i] = Pt(Clamp16(g.x1 + dx[i]), Clamp16(g.y1 + dy[i]));
+        p[20 + i] = Pt(Clamp16(g.x2 - dx[j]), Clamp16(g.y1 + dy[j]));
+        p[40 + i] = Pt(Clamp16(g.x2 - dx[i]), Clamp16(g.y2 - dy[i]));
+        p[60 + i] = Pt(Clamp16(g.x1 + dx[j]), Clamp16(g.y2 - dy[j]));
     }
     return 80;
 }
@@ -69,8 +71,8 @@ int RoundRectPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
 int EllipsePoints(const ShapeGeometry& g, POINT* p) {
     for (int i = 0; i < 180; ++i) {
         const double t = i * 6.283185308 / 179.0;
-        p[i] =
-            Pt(Wrap16(g.cx + Trunc(g.rx * std::cos(t))), Wrap16(g.cy + Trunc(g.ry * std::sin(t))));
+        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * std::cos(t))),
+                  Clamp16(g.cy + Trunc(g.ry * std::sin(t))));
     }
     return 180;
 }
@@ -86,8 +88,8 @@ int ArcPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
     const double t0 = endAngle * kPi;
     for (int i = 0; i < 100; ++i) {
         const double t = i / 99.0 * span * kPi + t0;
-        p[i] =
-            Pt(Wrap16(g.cx + Trunc(g.rx * std::cos(t))), Wrap16(g.cy + Trunc(g.ry * std::sin(t))));
+        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * std::cos(t))),
+                  Clamp16(g.cy + Trunc(g.ry * std::sin(t))));
     }
     return 100;
 }
@@ -174,10 +176,14 @@ void RotatePoints(std::int16_t cx, std::int16_t cy, POINT* points, std::int16_t 
     const double s = std::sin(radians);
     const double c = std::cos(radians);
     for (int i = 0; i < count; ++i) {
-        const std::int16_t dx = Wrap16(Wrap16(points[i].x) - cx);
-        const std::int16_t dy = Wrap16(Wrap16(points[i].y) - cy);
-        points[i].x = Wrap16(cx + Trunc(dx * c - dy * s));
-        points[i].y = Wrap16(cy + Trunc(dy * c + dx * s));
+        // The offsets from the centre may need 17 bits; a wrapped one would
+        // throw the point to the far side of the sheet.
+        const std::int64_t dx = std::int64_t{Clamp16(points[i].x)} - cx;
+        const std::int64_t dy = std::int64_t{Clamp16(points[i].y)} - cy;
+        const double fx = static_cast<double>(dx);
+        const double fy = static_cast<double>(dy);
+        points[i].x = Clamp16(cx + std::int64_t{Trunc(fx * c - fy * s)});
+        points[i].y = Clamp16(cy + std::int64_t{Trunc(fy * c + fx * s)});
     }
 }
 
@@ -188,10 +194,11 @@ ShapeGeometry ComputeShapeGeometry(const BYTE* r, std::int16_t originX, std::int
     g.y1 = Device(originY, f.y1, metrics.yScale);
     g.x2 = Device(originX, f.x2, metrics.xScale);
     g.y2 = Device(originY, f.y2, metrics.yScale);
-    g.cx = Wrap16(Wrap16(g.x1 + g.x2) / 2);
-    g.cy = Wrap16(Wrap16(g.y1 + g.y2) / 2);
-    g.rx = Wrap16(Wrap16(g.x2 - g.x1) / 2);
-    g.ry = Wrap16(Wrap16(g.y2 - g.y1) / 2);
+    // Sums past 16 bits must not put the centre on the other side.
+    g.cx = Clamp16((std::int64_t{g.x1} + g.x2) / 2);
+    g.cy = Clamp16((std::int64_t{g.y1} + g.y2) / 2);
+    g.rx = Clamp16((std::int64_t{g.x2} - g.x1) / 2);
+    g.ry = Clamp16((std::int64_t{g.y2} - g.y1) / 2);
     g.radians = rec::GetWord(r, rec::kAngle) / 180.0 * kPi;
     g.frame[0] = Pt(g.x1, g.y1);
     g.frame[1] = Pt(g.x2, g.y1);
@@ -313,10 +320,10 @@ void RenderShape(HDC canvas, const BYTE* record, WORD drawMarks, std::int16_t or
             if (rec::Length(record) >= rec::kCornerHeight + 4) {
                 RoundRect(
                     canvas, g.x1, g.y1, g.x2, g.y2,
-                    Wrap16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerWidth)) *
-                                 metrics.xScale)),
-                    Wrap16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerHeight)) *
-                                 metrics.yScale)));
+                    Clamp16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerWidth)) *
+                                  metrics.xScale)),
+                    Clamp16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerHeight)) *
+                                  metrics.yScale)));
             }
             break;
         case OB_ELLIPSE:

@@ -33,7 +33,10 @@ int RotatedShapePoints(const BYTE* record, const ShapeGeometry& g, POINT* points
 void RenderShape(HDC canvas, const BYTE* record, WORD drawMarks, std::int16_t originX,
                  std::int16_t originY, double textScale, WORD metafileTarget);
 
-// Coordinates are taken and stored as 16-bit values. A positive angle turns
-// clockwise with y pointing down.
+// Each point becomes cx + trunc(dx cos a - dy sin a), cy + trunc(dy cos a +
+// dx sin a) with (dx, dy) its offset from the centre. Coordinates are taken
+// and stored as 16-bit values; one that does not fit is clamped to the
+// 16-bit range. A positive angle turns clockwise with y pointing down. The
+// model turns objects with it too, so the two always agree.
 void RotatePoints(std::int16_t cx, std::int16_t cy, POINT* points, std::int16_t count,
                   double radians);

@@ -256,6 +256,25 @@ TEST_F(SelectionTest, ObjectsPastTheSheetGrowItByHalfInchesWithOneNote) {
     }
 }
 
+// An object at the far edge of the 16-bit units (moved there and clamped)
+// grows the sheet to the largest one once; later summaries say nothing.
+TEST_F(SelectionTest, TheSheetGrowsNoFurtherThanTheLargestSheet) {
+    metrics.maxSheetWidth = 32760.0f / metrics.xScale;
+    metrics.maxSheetHeight = 32760.0f / metrics.yScale;
+    settings = DocumentSettings{};
+    RecomputeSheetUnits();
+    Load({{'X', 71, true, 1, {210.0f, 1.0f, 32767.0f / 150.0f, 2.0f}}});
+    harness::ClearMessageBoxes();
+    UpdateSelectionSummary();
+    EXPECT_EQ(harness::MessageBoxes().size(), 1u);
+    EXPECT_EQ(settings.sheetWidth, metrics.maxSheetWidth);
+    for (int i = 0; i < 3; ++i) {
+        UpdateSelectionSummary();
+    }
+    EXPECT_EQ(harness::MessageBoxes().size(), 1u) << "no note once the sheet is the largest";
+    EXPECT_EQ(settings.sheetWidth, metrics.maxSheetWidth);
+}
+
 TEST_F(SelectionTest, SelectAllTakesTheSheetOnView) {
     Load({{'A', 71, false, 1}, {'B', 71, false, 2}, {'C', 71, true, 1}, {'D', 71, false, 2}});
     BYTE* p = GlobalLock(objects.hObjects);
