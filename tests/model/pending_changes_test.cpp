@@ -538,9 +538,35 @@ TEST_F(PendingChangesTest, AFailedSnapshotDoesNotStopTheChange) {
     harness::ClearMessageBoxes();
     platform::test::FailNextAllocations(1000);
     pending.pendingRop2 = 4;
+    const int beeps = harness::Beeps();
     ApplyPendingChanges(true, "ROP2");
     platform::test::ResetMemoryFaults();
     EXPECT_EQ(Word(Records().at(0), rec::kRop2), 4);
+    ASSERT_EQ(harness::MessageBoxes().size(), 1u);
+    EXPECT_EQ(harness::MessageBoxes()[0].text, "Running low on Memory,\nUnable to Setup Undo.");
+    EXPECT_EQ(harness::Beeps(), beeps + 1);
+    EXPECT_EQ(undo.undoAvailable, 0);
+}
+
+// The turn comes before the move, about the centre the selection had
+// before either: a quarter turn then one inch to the right.
+TEST_F(PendingChangesTest, ATurnAndAMoveTogetherTurnFirst) {
+    SetScale(128.0f);
+    Load({{OB_RECTANGLE, true, {1.0f, 1.0f, 2.0f, 1.5f}}});
+    pending.pendingRotate = 90;
+    pending.pendingMoveX = 128;
+    ApplyPendingChanges(true, "Rotate");
+    EXPECT_EQ(Frame(Records().at(0)), (rec::FRect{2.75f, 0.7578125f, 3.75f, 1.2578125f}));
+}
+
+TEST_F(PendingChangesTest, AChangeInvalidatesTheSelectionsArea) {
+    Load({{OB_RECTANGLE}});
+    harness::RunUntilIdle();
+    ASSERT_FALSE(GetUpdateRect(app.hwndView, nullptr, FALSE));
+    pending.pendingRop2 = 4;
+    ApplyPendingChanges(true, "ROP2");
+    RECT area;
+    EXPECT_TRUE(GetUpdateRect(app.hwndView, &area, FALSE));
 }
 
 // Far past the sheet: a coordinate that still fits keeps its value, one that

@@ -81,6 +81,26 @@ TEST_F(ShapeTest, GeometryAddsOriginAndHalvesTowardZero) {
     EXPECT_EQ(g.ry, 2);
 }
 
+// A shape whose centre lies past 16383 units: the sum of its edges leaves
+// 16 bits, and the centre must not land on the other side of the sheet.
+TEST_F(ShapeTest, CentresPastHalfTheUnitsStayOnTheirSide) {
+    const DeviceMetrics saved = metrics;
+    metrics.xScale = metrics.yScale = 300.0f;
+    auto r = Record(OB_ELLIPSE, 60.0f, 1.0f, 61.0f, 2.0f, 30);
+    const ShapeGeometry g = ComputeShapeGeometry(r.data(), 0, 0);
+    EXPECT_EQ(g.cx, 18150);
+    EXPECT_EQ(g.rx, 150);
+    EXPECT_EQ(g.cy, 450);
+    POINT points[kMaxShapePoints];
+    const int n = RotatedShapePoints(r.data(), g, points);
+    ASSERT_EQ(n, 180);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_GT(points[i].x, 17500) << i;
+        EXPECT_LT(points[i].x, 18800) << i;
+    }
+    metrics = saved;
+}
+
 struct CountCase {
     BYTE kind;
     int count;
