@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "platform/window.h"
 #include "render/draw_object.h"
+#include "render/shape_renderer.h"
 #include "shell/app.h"
 #include "view/view_transform.h"
 
@@ -64,6 +65,22 @@ bool Meets(const RECT& a, const RECT& b) {
 
 bool IsShape(BYTE kind) {
     return kind >= OB_LINE && kind <= OB_CHORD;
+}
+
+// The device units a shape can draw on: its frame turned as the renderer
+// turns it, grown by the pen. Not the stored bounds, which may fall a unit
+// short of a turned shape (inches of float) or be stale in a file.
+RECT DrawnBox(const BYTE* r) {
+    const ShapeGeometry g = ComputeShapeGeometry(r, 0, 0);
+    RECT b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int i = 0; i < 4; ++i) {
+        b.left = std::min<int>(b.left, g.rotatedFrame[i].x);
+        b.top = std::min<int>(b.top, g.rotatedFrame[i].y);
+        b.right = std::max<int>(b.right, g.rotatedFrame[i].x);
+        b.bottom = std::max<int>(b.bottom, g.rotatedFrame[i].y);
+    }
+    const int grow = std::max<int>(rec::GetWord(r, rec::kPenWidth), 0) + 2;
+    return RECT{b.left - grow, b.top - grow, b.right + grow, b.bottom + grow};
 }
 
 // A memory surface like the display with a w by h monochrome bitmap in it;
@@ -237,10 +254,11 @@ void SelectInRectangle(std::int16_t left, std::int16_t top, std::int16_t right, 
         // the same pixels the whole tile would hold there.
         Probe tile(0, 0);
         LockedBlock block(objects.hObjects);
-        // Every walk meets every selected record; only the last one met
-        // decides what the status window and the current attributes end up
-        // with, so it alone is described, once, at the end.
+        // Every selected record met is described and gives its attributes
+        // in turn; what that leaves is the last one met, with the font of
+        // the last text met. So those two alone are taken, at the end.
         std::uint32_t lastSelected = UINT32_MAX;
+        std::uint32_t lastText = UINT32_MAX;
         if (tile.hasSurface() && block.data() != nullptr) {
             lastSelectTiling.tileWidth = static_cast<std::int16_t>(tw);
             lastSelectTiling.tileHeight = static_cast<std::int16_t>(th);
@@ -253,10 +271,10 @@ void SelectInRectangle(std::int16_t left, std::int16_t top, std::int16_t right, 
                             rec::GetWord(r, rec::kSheet) == sheet &&
                             Meets(UnitBox(r, rec::kFrame), area)) {
                             const BYTE kind = rec::GetByte(r, rec::kKind);
-                            // What the bounds of a shape leave out of the
-                            // tile is neither drawn nor examined.
+                            // What a shape cannot draw on in the tile is
+                            // neither drawn nor examined.
                             RECT part;
-                            const RECT box = UnitBox(r, rec::kBounds);
+                            const RECT box = IsShape(kind) ? DrawnBox(r) : RECT{};
                             const bool drawn =
                                 IsShape(kind) && IntersectRect(&part, &box, &tileRect) != 0;
                             // Whole steps of eight keep the brushes'
@@ -272,10 +290,16 @@ void SelectInRectangle(std::int16_t left, std::int16_t top, std::int16_t right, 
                         }
                         if (rec::GetUWord(r, rec::kSelected) != 0) {
                             lastSelected = o;
+                            if (rec::GetByte(r, rec::kKind) == OB_TEXT) {
+                                lastText = o;
+                            }
                         }
                         return false;
                     });
                 }
+            }
+            if (lastText != UINT32_MAX && lastText != lastSelected) {
+                TakeObjectAttributes(block.data() + lastText);
             }
             if (lastSelected != UINT32_MAX) {
                 const BYTE* r = block.data() + lastSelected;
