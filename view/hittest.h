@@ -12,7 +12,7 @@ std::uint32_t HitTestObjects(std::int16_t x, std::int16_t y, std::int16_t sheet)
 
 // Selects every record of the sheet drawn inside the rectangle (either
 // corner order). With no memory for even one row of a tile it selects
-// nothing more.
+// nothing at all, texts included: a tile of no rows would never end.
 void SelectInRectangle(std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom,
                        std::int16_t sheet);
 
