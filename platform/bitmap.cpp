@@ -19,6 +19,7 @@
 // destination gives white for its own background colour and otherwise by
 // the luminance threshold of MonoOf, so light greys stay light.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,10 @@
 #include "platform/internal/gdi_internal.h"
 #include "platform/internal/metafile_internal.h"
 #include "platform/internal/raster_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::detail {
 
@@ -112,6 +117,53 @@ GdiObject* FindBitmap(HBITMAP bitmap) {
     return o != nullptr && o->kind == GdiKind::Bitmap ? o : nullptr;
 }
 
+// Eight pixels to a byte, the first in the high bit; the bits past the
+// last pixel are 0.
+void PackMonoRow(const std::uint32_t* px, int w, std::uint8_t* row) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Reverses the bits of a byte: the mask has pixel 0 in its low bit.
+    static const auto kReversed = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            int r = 0;
+            for (int k = 0; k < 8; ++k) {
+                r |= ((v >> k) & 1) << (7 - k);
+            }
+            t[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(r);
+        }
+        return t;
+    }();
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(kWhitePixel));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= w; x += 8) {
+        const __m128i a =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x)), colour);
+        const __m128i b =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x + 4)), colour);
+        // All ones where a pixel is black.
+        const __m128i black = _mm_packs_epi16(
+            _mm_packs_epi32(_mm_cmpeq_epi32(a, zero), _mm_cmpeq_epi32(b, zero)), zero);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(black)) & 0xFFu;
+        row[x / 8] = static_cast<std::uint8_t>(~kReversed[mask]);
+    }
+#endif
+    for (; x + 8 <= w; x += 8) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) {
+            byte = (byte << 1) | ((px[x + k] & kWhitePixel) != 0 ? 1u : 0u);
+        }
+        row[x / 8] = static_cast<std::uint8_t>(byte);
+    }
+    if (x < w) {
+        unsigned byte = 0;
+        for (int k = 0; k < w - x; ++k) {
+            byte |= ((px[x + k] & kWhitePixel) != 0 ? 1u : 0u) << (7 - k);
+        }
+        row[x / 8] = static_cast<std::uint8_t>(byte);
+    }
+}
+
 std::vector<std::uint8_t> BitsOf(const GdiObject& o) {
     const int rowBytes = BitmapRowBytes(o);
     const int w = o.image.width();
@@ -121,16 +173,7 @@ std::vector<std::uint8_t> BitsOf(const GdiObject& o) {
         const auto* px = reinterpret_cast<const std::uint32_t*>(o.image.constScanLine(y));
         std::uint8_t* row = &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes)];
         if (o.mono) {
-            // Eight pixels to a byte, the first in the high bit.
-            for (int x = 0; x < w; x += 8) {
-                const int n = std::min(8, w - x);
-                std::uint8_t byte = 0;
-                for (int k = 0; k < n; ++k) {
-                    byte |= static_cast<std::uint8_t>(((px[x + k] & kWhitePixel) != 0 ? 1u : 0u)
-                                                      << (7 - k));
-                }
-                row[x / 8] = byte;
-            }
+            PackMonoRow(px, w, row);
             continue;
         }
         for (int x = 0; x < w; ++x) {
@@ -243,7 +286,12 @@ void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD ro
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y));
             if (constant) {
-                std::fill_n(row + r.left(), r.width(), value);
+                if (code == 0xFF) {
+                    // White is all ones, byte for byte.
+                    std::memset(row + r.left(), 0xFF, static_cast<std::size_t>(r.width()) * 4);
+                } else {
+                    std::fill_n(row + r.left(), r.width(), value);
+                }
                 continue;
             }
             for (int x = r.left(); x <= r.right(); ++x) {
@@ -315,6 +363,19 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits) {
     if (o == nullptr || bits == nullptr || count <= 0) {
         return 0;
     }
+    const auto rowBytes = static_cast<std::size_t>(BitmapRowBytes(*o));
+    const std::size_t total = rowBytes * static_cast<std::size_t>(o->image.height());
+    if (o->mono && static_cast<std::size_t>(count) >= total) {
+        // Straight into the caller's buffer: probes read theirs back per shape.
+        auto* out = static_cast<std::uint8_t*>(bits);
+        const int w = o->image.width();
+        for (int y = 0; y < o->image.height(); ++y) {
+            std::uint8_t* row = out + static_cast<std::size_t>(y) * rowBytes;
+            row[rowBytes - 1] = 0;  // the padding of an odd byte count
+            PackMonoRow(reinterpret_cast<const std::uint32_t*>(o->image.constScanLine(y)), w, row);
+        }
+        return static_cast<LONG>(total);
+    }
     const std::vector<std::uint8_t> all = BitsOf(*o);
     const std::size_t n = std::min(all.size(), static_cast<std::size_t>(count));
     std::memcpy(bits, all.data(), n);
@@ -343,9 +404,10 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     if (dc == nullptr || rect == nullptr || FindGdiObject(brush) == nullptr) {
         return 0;
     }
-    MetaRecord r = BrushRecord(MetaOp::FillRect, brush);
-    r.args = {rect->left, rect->top, rect->right, rect->bottom};
-    if (Record(*dc, std::move(r))) {
+    if (dc->kind == DcKind::Metafile) {
+        MetaRecord r = BrushRecord(MetaOp::FillRect, brush);
+        r.args = {rect->left, rect->top, rect->right, rect->bottom};
+        Record(*dc, std::move(r));
         return 1;
     }
     Target t;
@@ -367,9 +429,10 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     if (dc == nullptr || RopUsesSource(rop)) {
         return FALSE;
     }
-    MetaRecord r = Rec(MetaOp::PatBlt, {x, y, width, height});
-    r.rop = rop;
-    if (Record(*dc, std::move(r))) {
+    if (dc->kind == DcKind::Metafile) {
+        MetaRecord r = Rec(MetaOp::PatBlt, {x, y, width, height});
+        r.rop = rop;
+        Record(*dc, std::move(r));
         return TRUE;
     }
     Target t;

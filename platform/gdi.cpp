@@ -144,6 +144,9 @@ std::int64_t MapAxis(std::int64_t v, std::int64_t fromOrg, std::int64_t fromExt,
     if (fromExt == 0) {
         return toOrg;
     }
+    if (fromExt == toExt) {
+        return v - fromOrg + toOrg;  // the same as below, without a division
+    }
     return (v - fromOrg) * toExt / fromExt + toOrg;  // C++ division truncates toward zero
 }
 
@@ -162,10 +165,32 @@ MetaRecord Rec(MetaOp op, std::vector<int> args = {}) {
 
 // ---- Tables ----------------------------------------------------------------
 
+namespace {
+
+// The last handle looked up in each table: drawing asks for the same
+// surface and objects over and over. Map nodes stay put until erased.
+struct LookupCache {
+    std::uint32_t object = 0;
+    GdiObject* objectAt = nullptr;
+    std::uint32_t dc = 0;
+    DcState* dcAt = nullptr;
+};
+LookupCache lookups;
+
+}  // namespace
+
 GdiObject* FindGdiObject(HGDIOBJ object) {
+    if (lookups.objectAt != nullptr && lookups.object == object.value) {
+        return lookups.objectAt;
+    }
     auto& objs = G().objects;
     auto it = objs.find(object.value);
-    return it == objs.end() ? nullptr : &it->second;
+    if (it == objs.end()) {
+        return nullptr;
+    }
+    lookups.object = object.value;
+    lookups.objectAt = &it->second;
+    return &it->second;
 }
 
 HGDIOBJ AddGdiObject(GdiObject object) {
@@ -178,9 +203,17 @@ HGDIOBJ AddGdiObject(GdiObject object) {
 }
 
 DcState* FindDc(HDC hdc) {
+    if (lookups.dcAt != nullptr && lookups.dc == hdc.value) {
+        return lookups.dcAt;
+    }
     auto& dcs = G().dcs;
     auto it = dcs.find(hdc.value);
-    return it == dcs.end() ? nullptr : &it->second;
+    if (it == dcs.end()) {
+        return nullptr;
+    }
+    lookups.dc = hdc.value;
+    lookups.dcAt = &it->second;
+    return &it->second;
 }
 
 HDC AddDc(DcState dc) {
@@ -223,6 +256,7 @@ void ReleaseWindowDC(HDC hdc) {
     const HWND hwnd = dc->hwnd;
     const QRegion clip = dc->clip;
     const bool clipped = dc->clipped;
+    lookups.dcAt = nullptr;
     G().dcs.erase(hdc.value);
     if (QImage* img = BackingImage(hwnd)) {
         Present(hwnd, clipped ? clip.boundingRect() : img->rect());
@@ -448,6 +482,7 @@ BOOL DeleteDC(HDC hdc) {
     if (dc->kind == DcKind::Metafile) {
         ForgetMetafileDc(hdc);  // a recording never closed goes with its surface
     }
+    lookups.dcAt = nullptr;
     G().dcs.erase(hdc.value);
     return TRUE;
 }
@@ -506,7 +541,9 @@ int SetMapMode(HDC hdc, int mode) {
         dc->windowExt = POINT{1, 1};
         dc->viewportExt = POINT{1, 1};
     }
-    Record(*dc, Rec(MetaOp::SetMapMode, {mode}));
+    if (dc->kind == DcKind::Metafile) {
+        Record(*dc, Rec(MetaOp::SetMapMode, {mode}));
+    }
     return old;
 }
 
@@ -526,7 +563,9 @@ DWORD SetPair(HDC hdc, POINT DcState::*field, MetaOp op, int x, int y, bool exte
     }
     const POINT old = dc->*field;
     dc->*field = POINT{x, y};
-    Record(*dc, Rec(op, {x, y}));
+    if (dc->kind == DcKind::Metafile) {
+        Record(*dc, Rec(op, {x, y}));
+    }
     return Pack(old);
 }
 
@@ -670,6 +709,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         case GdiKind::Pen: {
             old = dc->pen;
             dc->pen = object;
+            if (dc->kind != DcKind::Metafile) {
+                return old;
+            }
             MetaRecord r = Rec(MetaOp::SelectPen);
             r.pen = o->pen;
             r.stockIndex = o->stockIndex;
@@ -679,11 +721,16 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         case GdiKind::Brush:
             old = dc->brush;
             dc->brush = object;
-            Record(*dc, BrushRecord(MetaOp::SelectBrush, object));
+            if (dc->kind == DcKind::Metafile) {
+                Record(*dc, BrushRecord(MetaOp::SelectBrush, object));
+            }
             return old;
         case GdiKind::Font: {
             old = dc->font;
             dc->font = object;
+            if (dc->kind != DcKind::Metafile) {
+                return old;
+            }
             MetaRecord r = Rec(MetaOp::SelectFont);
             r.font = o->font;
             r.stockIndex = o->stockIndex;
@@ -729,6 +776,7 @@ BOOL DeleteObject(HGDIOBJ object) {
             return FALSE;
         }
     }
+    lookups.objectAt = nullptr;
     G().objects.erase(object.value);
     return TRUE;
 }
@@ -746,7 +794,9 @@ int SetIntState(HDC hdc, int DcState::*field, MetaOp op, int value, int low, int
     }
     const int old = dc->*field;
     dc->*field = value;
-    Record(*dc, Rec(op, {value}));
+    if (dc->kind == DcKind::Metafile) {
+        Record(*dc, Rec(op, {value}));
+    }
     return old;
 }
 
@@ -762,6 +812,9 @@ COLORREF SetColorState(HDC hdc, COLORREF DcState::*field, MetaOp op, COLORREF co
     }
     const COLORREF old = dc->*field;
     dc->*field = color & 0xFFFFFF;
+    if (dc->kind != DcKind::Metafile) {
+        return old;
+    }
     MetaRecord r = Rec(op);
     r.color = color & 0xFFFFFF;
     Record(*dc, std::move(r));
@@ -810,7 +863,9 @@ DWORD SetMapperFlags(HDC hdc, DWORD flags) {
     }
     const DWORD old = dc->mapperFlags;
     dc->mapperFlags = flags;
-    Record(*dc, Rec(MetaOp::SetMapperFlags, {static_cast<int>(flags)}));
+    if (dc->kind == DcKind::Metafile) {
+        Record(*dc, Rec(MetaOp::SetMapperFlags, {static_cast<int>(flags)}));
+    }
     return old;
 }
 
@@ -821,7 +876,9 @@ UINT SetTextAlign(HDC hdc, UINT align) {
     }
     const UINT old = dc->textAlign;
     dc->textAlign = align;
-    Record(*dc, Rec(MetaOp::SetTextAlign, {static_cast<int>(align)}));
+    if (dc->kind == DcKind::Metafile) {
+        Record(*dc, Rec(MetaOp::SetTextAlign, {static_cast<int>(align)}));
+    }
     return old;
 }
 

@@ -29,6 +29,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -139,15 +141,24 @@ enum Cover : std::uint8_t {
     kPen = 4,
 };
 
+// One primitive is drawn at a time; its mask, path and counts reuse these
+// buffers instead of allocating their own.
+std::vector<std::uint8_t>& MaskStore() {
+    static std::vector<std::uint8_t> store;
+    return store;
+}
+
 class Mask {
   public:
     explicit Mask(const QRect& area)
-        : area_(area),
-          w_(area.isEmpty() ? 0 : area.width()),
-          v_(area.isEmpty()
-                 ? 0
-                 : static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()),
-             kNone) {}
+        : area_(area), w_(area.isEmpty() ? 0 : area.width()), v_(MaskStore()) {
+        v_.assign(area.isEmpty() ? 0
+                                 : static_cast<std::size_t>(area.width()) *
+                                       static_cast<std::size_t>(area.height()),
+                  kNone);
+    }
+    Mask(const Mask&) = delete;
+    Mask& operator=(const Mask&) = delete;
 
     const QRect& area() const { return area_; }
     bool Empty() const { return v_.empty(); }
@@ -158,7 +169,16 @@ class Mask {
         }
         std::uint8_t& m = v_[Index(x, y)];
         m = std::max(m, c);
+        Touch(y, y);
     }
+
+    // Rows top .. bottom may hold marks; no other row does.
+    void Touch(int top, int bottom) {
+        markedTop_ = std::min(markedTop_, top);
+        markedBottom_ = std::max(markedBottom_, bottom);
+    }
+    int MarkedTop() const { return markedTop_; }
+    int MarkedBottom() const { return markedBottom_; }
 
     void MarkSpan(int y, std::int64_t x0, std::int64_t x1, std::uint8_t c) {
         if (y < area_.top() || y > area_.bottom()) {
@@ -173,9 +193,11 @@ class Mask {
         for (std::int64_t i = 0; i <= x1 - x0; ++i) {
             row[i] = std::max(row[i], c);
         }
+        Touch(y, y);
     }
 
     const std::uint8_t* Row(int y) const { return &v_[Index(area_.left(), y)]; }
+    std::uint8_t* MutableRow(int y) { return &v_[Index(area_.left(), y)]; }
 
   private:
     std::size_t Index(int x, int y) const {
@@ -185,7 +207,9 @@ class Mask {
 
     QRect area_;
     int w_;
-    std::vector<std::uint8_t> v_;
+    std::vector<std::uint8_t>& v_;
+    int markedTop_ = std::numeric_limits<int>::max();
+    int markedBottom_ = std::numeric_limits<int>::min();
 };
 
 // ---- Pens --------------------------------------------------------------------
@@ -271,6 +295,9 @@ struct PathPixel {
 };
 using Path = std::vector<PathPixel>;
 
+// Pens up to this wide mark their discs directly.
+constexpr int kDirectPen = 16;
+
 // Marks the outline: styled 1-pixel pens by their pattern, wide pens as a
 // disc stamped on every path pixel (through per-row coverage counts, so the
 // cost grows with the pen's width, not its area).
@@ -291,7 +318,8 @@ void Stroke(Mask& m, const Path& path, const Pen& pen, bool opaque) {
     const int lo = even ? -(w / 2) : -((w - 1) / 2);
     const int hi = even ? w / 2 - 1 : (w - 1) / 2;
     // The disc's extent in x for each row offset.
-    std::vector<std::pair<int, int>> disc;
+    static std::vector<std::pair<int, int>> disc;
+    disc.clear();
     const std::int64_t ww = std::int64_t{w} * w;
     for (int dy = lo; dy <= hi; ++dy) {
         const std::int64_t ey = even ? 2 * dy + 1 : 2 * dy;
@@ -308,8 +336,30 @@ void Stroke(Mask& m, const Path& path, const Pen& pen, bool opaque) {
     }
     const QRect& area = m.area();
     const int aw = area.width();
-    std::vector<std::int32_t> count(static_cast<std::size_t>(aw + 1) *
-                                    static_cast<std::size_t>(area.height()));
+    if (w <= kDirectPen) {
+        // A narrow disc is cheaper to mark straight away, run by run, than
+        // to count over every pixel of the area: the same union of runs.
+        for (const PathPixel& p : path) {
+            for (int i = 0; i < static_cast<int>(disc.size()); ++i) {
+                const std::int64_t y = std::int64_t{p.y} + lo + i;
+                if (y < area.top() || y > area.bottom() || disc[i].first > disc[i].second) {
+                    continue;
+                }
+                const std::int64_t x0 = std::max<std::int64_t>(p.x + disc[i].first, area.left());
+                const std::int64_t x1 = std::min<std::int64_t>(p.x + disc[i].second, area.right());
+                if (x0 > x1) {
+                    continue;
+                }
+                std::uint8_t* marks = m.MutableRow(static_cast<int>(y));
+                std::memset(marks + (x0 - area.left()), kPen,
+                            static_cast<std::size_t>(x1 - x0 + 1));
+                m.Touch(static_cast<int>(y), static_cast<int>(y));
+            }
+        }
+        return;
+    }
+    static std::vector<std::int32_t> count;
+    count.assign(static_cast<std::size_t>(aw + 1) * static_cast<std::size_t>(area.height()), 0);
     for (const PathPixel& p : path) {
         for (int i = 0; i < static_cast<int>(disc.size()); ++i) {
             const std::int64_t y = std::int64_t{p.y} + lo + i;
@@ -330,12 +380,26 @@ void Stroke(Mask& m, const Path& path, const Pen& pen, bool opaque) {
     for (int y = 0; y < area.height(); ++y) {
         const std::int32_t* row =
             &count[static_cast<std::size_t>(y) * static_cast<std::size_t>(aw + 1)];
+        std::uint8_t* marks = m.MutableRow(area.top() + y);
         std::int32_t run = 0;
-        for (int x = 0; x < aw; ++x) {
+        bool any = false;
+        for (int x = 0; x < aw;) {
+            // Outside the pen whole stretches hold no count: skip them.
+            if (run == 0 && x + 8 <= aw &&
+                (row[x] | row[x + 1] | row[x + 2] | row[x + 3] | row[x + 4] | row[x + 5] |
+                 row[x + 6] | row[x + 7]) == 0) {
+                x += 8;
+                continue;
+            }
             run += row[x];
             if (run > 0) {
-                m.Mark(area.left() + x, area.top() + y, kPen);
+                marks[x] = kPen;  // the highest mark there is
+                any = true;
             }
+            ++x;
+        }
+        if (any) {
+            m.Touch(area.top() + y, area.top() + y);
         }
     }
 }
@@ -398,7 +462,13 @@ void PolyPath(const std::vector<QPoint>& pts, bool closed, const QRect& win, Pat
     for (std::size_t i = 0; i < segments; ++i) {
         const QPoint a = pts[i];
         const QPoint b = pts[(i + 1) % n];
-        LinePixels(a, b, win, base, out);
+        // Every pixel of a segment lies within the box of its two ends.
+        const bool meets =
+            std::max(a.x(), b.x()) >= win.left() && std::min(a.x(), b.x()) <= win.right() &&
+            std::max(a.y(), b.y()) >= win.top() && std::min(a.y(), b.y()) <= win.bottom();
+        if (meets) {
+            LinePixels(a, b, win, base, out);
+        }
         base += LineLength(a, b);
     }
 }
@@ -495,24 +565,31 @@ void Boundary(const Shape& shape, const QRect& win, Path* out) {
         if (!cur.Empty()) {
             // Runs of the row not covered by the row above or below, and its
             // two ends.
-            std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-            runs.emplace_back(cur.l, cur.l);
-            runs.emplace_back(cur.r, cur.r);
+            std::pair<std::int64_t, std::int64_t> runs[6];
+            int n = 0;
+            runs[n++] = {cur.l, cur.l};
+            runs[n++] = {cur.r, cur.r};
             for (const Span& o : {up, down}) {
                 if (o.Empty() || o.r < cur.l || o.l > cur.r) {
-                    runs.emplace_back(cur.l, cur.r);
+                    runs[n++] = {cur.l, cur.r};
                     continue;
                 }
                 if (o.l > cur.l) {
-                    runs.emplace_back(cur.l, o.l - 1);
+                    runs[n++] = {cur.l, o.l - 1};
                 }
                 if (o.r < cur.r) {
-                    runs.emplace_back(o.r + 1, cur.r);
+                    runs[n++] = {o.r + 1, cur.r};
                 }
             }
-            std::sort(runs.begin(), runs.end());
+            // At most six: an insertion sort.
+            for (int i = 1; i < n; ++i) {
+                for (int j = i; j > 0 && runs[j] < runs[j - 1]; --j) {
+                    std::swap(runs[j], runs[j - 1]);
+                }
+            }
             std::int64_t next = std::numeric_limits<std::int64_t>::min();
-            for (auto [a, b] : runs) {
+            for (int k = 0; k < n; ++k) {
+                auto [a, b] = runs[k];
                 a = std::max({a, next, std::int64_t{win.left()}});
                 b = std::min<std::int64_t>(b, win.right());
                 for (std::int64_t x = a; x <= b; ++x) {
@@ -583,7 +660,8 @@ void OrderAlong(const Box& box, const Sweep& sweep, Path* path) {
         std::int64_t dist;
         PathPixel p;
     };
-    std::vector<Keyed> keyed;
+    static std::vector<Keyed> keyed;
+    keyed.clear();
     keyed.reserve(path->size());
     for (const PathPixel& p : *path) {
         const Direction d = PixelDirection(box, p.x, p.y);
@@ -670,7 +748,10 @@ void Apply(Target& t, const Mask& m, const Pen& pen, const BrushPaint& brush) {
     src[kPen] = pen.color;
     QRect changed;
     for (const QRect& r : t.drawable.intersected(m.area())) {
-        for (int y = r.top(); y <= r.bottom(); ++y) {
+        // Rows without a mark are left as they are.
+        const int top = std::max(r.top(), m.MarkedTop());
+        const int bottom = std::min(r.bottom(), m.MarkedBottom());
+        for (int y = top; y <= bottom; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y)) + r.left();
             kRows[static_cast<std::size_t>(rop)](row, m.Row(y) + (r.left() - m.area().left()),
                                                  r.left(), r.width(), y, src, brush);
@@ -739,7 +820,9 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
     }
 
     if (!pen.none) {
-        Path path;
+        static Path store;
+        Path& path = store;
+        path.clear();
         if (shape.kind == ShapeKind::Rectangle) {
             const QPoint tl(static_cast<int>(shape.box.l), static_cast<int>(shape.box.t));
             const QPoint br(static_cast<int>(shape.box.r - 1), static_cast<int>(shape.box.b - 1));
@@ -856,7 +939,9 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
     }
     Mask m(area);
     if (!pen.none) {
-        Path path;
+        static Path store;
+        Path& path = store;
+        path.clear();
         PolyPath(pts, closed, area.adjusted(-margin, -margin, margin, margin), &path);
         Stroke(m, path, pen, dc.bkMode == OPAQUE);
     }
@@ -867,7 +952,8 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
             std::int64_t x0, y0, x1, y1;
             int dir;
         };
-        std::vector<Edge> edges;
+        static std::vector<Edge> edges;
+        edges.clear();
         for (std::size_t i = 0; i < pts.size(); ++i) {
             const QPoint a = pts[i];
             const QPoint c = pts[(i + 1) % pts.size()];
@@ -882,8 +968,9 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
         }
         std::sort(edges.begin(), edges.end(),
                   [](const Edge& a, const Edge& c) { return a.y0 < c.y0; });
-        std::vector<const Edge*> active;
-        std::vector<std::pair<std::int64_t, int>> xs;
+        static std::vector<const Edge*> active;
+        static std::vector<std::pair<std::int64_t, int>> xs;
+        active.clear();
         std::size_t next = 0;
         const bool winding = dc.polyFillMode == WINDING;
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -915,9 +1002,20 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
     return TRUE;
 }
 
-std::vector<QPoint> DevicePoints(const DcState& dc, const POINT* points, int count) {
-    std::vector<QPoint> pts;
+// Valid until the next call.
+const std::vector<QPoint>& DevicePoints(const DcState& dc, const POINT* points, int count) {
+    static std::vector<QPoint> pts;
+    pts.clear();
     pts.reserve(static_cast<std::size_t>(count));
+    if (dc.mapMode != MM_ANISOTROPIC) {
+        // Only the origins move a point: what ToDevice gives, within Lim.
+        const std::int64_t dx = std::int64_t{dc.viewportOrg.x} - dc.windowOrg.x;
+        const std::int64_t dy = std::int64_t{dc.viewportOrg.y} - dc.windowOrg.y;
+        for (int i = 0; i < count; ++i) {
+            pts.emplace_back(Lim(points[i].x + dx), Lim(points[i].y + dy));
+        }
+        return pts;
+    }
     for (int i = 0; i < count; ++i) {
         const QPoint p = ToDevice(dc, points[i].x, points[i].y);
         pts.emplace_back(Lim(p.x()), Lim(p.y()));
@@ -932,14 +1030,16 @@ MetaRecord Rec(MetaOp op, std::vector<int> args) {
     return r;
 }
 
-BOOL BoxShape(HDC hdc, MetaOp op, ShapeKind kind, Part part, std::vector<int> args) {
+BOOL BoxShape(HDC hdc, MetaOp op, ShapeKind kind, Part part, std::initializer_list<int> list) {
     DcState* dc = FindDc(hdc);
     if (dc == nullptr) {
         return FALSE;
     }
-    if (Record(*dc, Rec(op, args))) {
+    if (dc->kind == DcKind::Metafile) {
+        Record(*dc, Rec(op, std::vector<int>(list)));
         return TRUE;
     }
+    const int* args = list.begin();
     Shape s;
     s.kind = kind;
     s.box = DeviceBox(*dc, args[0], args[1], args[2], args[3]);
@@ -971,7 +1071,9 @@ DWORD MoveTo(HDC hdc, int x, int y) {
     }
     const POINT old = dc->position;
     dc->position = POINT{x, y};
-    Record(*dc, Rec(MetaOp::MoveTo, {x, y}));
+    if (dc->kind == DcKind::Metafile) {
+        Record(*dc, Rec(MetaOp::MoveTo, {x, y}));
+    }
     return static_cast<DWORD>(MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y)));
 }
 
@@ -982,7 +1084,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
     }
     const POINT from = dc->position;
     dc->position = POINT{x, y};
-    if (Record(*dc, Rec(MetaOp::LineTo, {x, y}))) {
+    if (dc->kind == DcKind::Metafile && Record(*dc, Rec(MetaOp::LineTo, {x, y}))) {
         return TRUE;
     }
     const POINT pts[2] = {from, POINT{x, y}};
@@ -994,9 +1096,10 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
     if (dc == nullptr || points == nullptr || count < 2) {
         return FALSE;
     }
-    MetaRecord r = Rec(MetaOp::Polyline, {});
-    r.points.assign(points, points + count);
-    if (Record(*dc, std::move(r))) {
+    if (dc->kind == DcKind::Metafile) {
+        MetaRecord r = Rec(MetaOp::Polyline, {});
+        r.points.assign(points, points + count);
+        Record(*dc, std::move(r));
         return TRUE;
     }
     return DrawPoly(*dc, DevicePoints(*dc, points, count), false);
@@ -1007,9 +1110,10 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
     if (dc == nullptr || points == nullptr || count < 2) {
         return FALSE;
     }
-    MetaRecord r = Rec(MetaOp::Polygon, {});
-    r.points.assign(points, points + count);
-    if (Record(*dc, std::move(r))) {
+    if (dc->kind == DcKind::Metafile) {
+        MetaRecord r = Rec(MetaOp::Polygon, {});
+        r.points.assign(points, points + count);
+        Record(*dc, std::move(r));
         return TRUE;
     }
     return DrawPoly(*dc, DevicePoints(*dc, points, count), true);

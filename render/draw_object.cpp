@@ -90,6 +90,39 @@ POINT Midpoint(POINT a, POINT b) {
     return POINT{half(a.x, b.x), half(a.y, b.y)};
 }
 
+// The black pens records draw with, kept for the next record with the same
+// style and width: drawing a page or probing a point asks for the same few
+// over and over. None stays selected once its record is drawn.
+HPEN RecordPen(UINT style, int width) {
+    struct Entry {
+        UINT style = 0;
+        int width = 0;
+        HPEN pen;
+    };
+    static Entry cache[16];
+    static int next = 0;
+    for (const Entry& e : cache) {
+        if (e.pen && e.style == style && e.width == width) {
+            return e.pen;
+        }
+    }
+    LOGPEN description;
+    description.lopnStyle = style;
+    description.lopnWidth.x = width;
+    description.lopnColor = RGB(0, 0, 0);
+    const HPEN pen = CreatePenIndirect(&description);
+    if (!pen) {
+        return pen;
+    }
+    Entry& e = cache[next];
+    next = (next + 1) % 16;
+    if (e.pen) {
+        DeleteObject(e.pen);
+    }
+    e = Entry{style, width, pen};
+    return pen;
+}
+
 }  // namespace
 
 void DrawHandle(HDC canvas, POINT point) {
@@ -161,11 +194,18 @@ WORD DrawObject(HDC canvas, const BYTE* record, const RECT& clip, WORD suppressM
     SetBkMode(canvas, rec::GetUWord(record, rec::kBkMode));
     SetROP2(canvas, rec::GetUWord(record, rec::kRop2));
     HGDIOBJ oldBrush = SelectObject(canvas, GetStockObject(rec::GetUWord(record, rec::kBrush)));
-    LOGPEN description;
-    description.lopnStyle = rec::GetUWord(record, rec::kPenStyle);
-    description.lopnWidth.x = rec::GetWord(record, rec::kPenWidth);
-    description.lopnColor = RGB(0, 0, 0);
-    HPEN pen = CreatePenIndirect(&description);
+    const UINT penStyle = rec::GetUWord(record, rec::kPenStyle);
+    const int penWidth = rec::GetWord(record, rec::kPenWidth);
+    HPEN pen;
+    if (metafileTarget) {
+        LOGPEN description;
+        description.lopnStyle = penStyle;
+        description.lopnWidth.x = penWidth;
+        description.lopnColor = RGB(0, 0, 0);
+        pen = CreatePenIndirect(&description);
+    } else {
+        pen = RecordPen(penStyle, penWidth);
+    }
     HGDIOBJ oldPen = SelectObject(canvas, pen);
 
     RenderShape(canvas, record, (selected != 0 && suppressMarks == 0) ? 1 : 0, originX, originY,
@@ -173,7 +213,6 @@ WORD DrawObject(HDC canvas, const BYTE* record, const RECT& clip, WORD suppressM
 
     if (!metafileTarget) {
         SelectObject(canvas, oldPen);
-        DeleteObject(pen);
         SelectObject(canvas, oldBrush);
         SetBkMode(canvas, oldBkMode);
         SetROP2(canvas, oldRop2);

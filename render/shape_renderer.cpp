@@ -51,12 +51,24 @@ int RoundRectPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
     const double ch = rec::GetFloat(r, rec::kCornerHeight);
     const double xs = metrics.xScale;
     const double ys = metrics.yScale;
+    struct Corner {
+        double cos[20];
+        double sin[20];
+    };
+    static const Corner corner = [] {
+        Corner c;
+        for (int i = 0; i < 20; ++i) {
+            const double t = i / 2.0 * kPi / 19.0;
+            c.cos[i] = std::cos(t);
+            c.sin[i] = std::sin(t);
+        }
+        return c;
+    }();
     std::int64_t dx[20];
     std::int64_t dy[20];
     for (int i = 0; i < 20; ++i) {
-        const double t = i / 2.0 * kPi / 19.0;
-        dx[i] = Trunc(cw * (1.0 - std::cos(t)) * xs / 2.0);
-        dy[i] = Trunc(ch * (1.0 - std::sin(t)) * ys / 2.0);
+        dx[i] = Trunc(cw * (1.0 - corner.cos[i]) * xs / 2.0);
+        dy[i] = Trunc(ch * (1.0 - corner.sin[i]) * ys / 2.0);
     }
     for (int i = 0; i < 20; ++i) {
         const int j = 19 - i;
@@ -69,18 +81,46 @@ int RoundRectPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
 }
 
 int EllipsePoints(const ShapeGeometry& g, POINT* p) {
+    struct Turn {
+        double cos[180];
+        double sin[180];
+    };
+    static const Turn turn = [] {
+        Turn u;
+        for (int i = 0; i < 180; ++i) {
+            const double t = i * 6.283185308 / 179.0;
+            u.cos[i] = std::cos(t);
+            u.sin[i] = std::sin(t);
+        }
+        return u;
+    }();
     for (int i = 0; i < 180; ++i) {
-        const double t = i * 6.283185308 / 179.0;
-        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * std::cos(t))),
-                  Clamp16(g.cy + Trunc(g.ry * std::sin(t))));
+        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * turn.cos[i])),
+                  Clamp16(g.cy + Trunc(g.ry * turn.sin[i])));
     }
     return 180;
 }
 
-// From the end angle clockwise on the screen to the start angle.
-int ArcPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
-    const double startAngle = rec::GetFloat(r, rec::kStartAngle);
-    const double endAngle = rec::GetFloat(r, rec::kEndAngle);
+// The directions of an arc's points, kept for the last few pairs of
+// angles: drawings repeat the same arcs.
+struct ArcTurn {
+    double startAngle = 0;
+    double endAngle = 0;
+    bool valid = false;
+    double cos[100];
+    double sin[100];
+};
+
+const ArcTurn& ArcDirections(double startAngle, double endAngle) {
+    static ArcTurn cache[8];
+    static int next = 0;
+    for (const ArcTurn& a : cache) {
+        if (a.valid && a.startAngle == startAngle && a.endAngle == endAngle) {
+            return a;
+        }
+    }
+    ArcTurn& a = cache[next];
+    next = (next + 1) % 8;
     double span = startAngle - endAngle;
     if (span < 0.0) {
         span += 2.0;
@@ -88,8 +128,22 @@ int ArcPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
     const double t0 = endAngle * kPi;
     for (int i = 0; i < 100; ++i) {
         const double t = i / 99.0 * span * kPi + t0;
-        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * std::cos(t))),
-                  Clamp16(g.cy + Trunc(g.ry * std::sin(t))));
+        a.cos[i] = std::cos(t);
+        a.sin[i] = std::sin(t);
+    }
+    a.startAngle = startAngle;
+    a.endAngle = endAngle;
+    a.valid = true;
+    return a;
+}
+
+// From the end angle clockwise on the screen to the start angle.
+int ArcPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
+    const ArcTurn& turn =
+        ArcDirections(rec::GetFloat(r, rec::kStartAngle), rec::GetFloat(r, rec::kEndAngle));
+    for (int i = 0; i < 100; ++i) {
+        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * turn.cos[i])),
+                  Clamp16(g.cy + Trunc(g.ry * turn.sin[i])));
     }
     return 100;
 }
@@ -173,8 +227,28 @@ void RotatePoints(std::int16_t cx, std::int16_t cy, POINT* points, std::int16_t 
     if (count <= 0) {
         return;
     }
-    const double s = std::sin(radians);
-    const double c = std::cos(radians);
+    // Objects turn by whole degrees, so the same few angles come back.
+    static double lastRadians = 0.0;
+    static double s = 0.0;
+    static double c = 1.0;
+    if (radians != lastRadians) {
+        s = std::sin(radians);
+        c = std::cos(radians);
+        lastRadians = radians;
+    }
+    if (std::isfinite(s) && std::isfinite(c)) {
+        // Offsets of 17 bits turned by a finite angle stay well inside int:
+        // Trunc reduces to the plain conversion.
+        for (int i = 0; i < count; ++i) {
+            const int dx = Clamp16(points[i].x) - cx;
+            const int dy = Clamp16(points[i].y) - cy;
+            const double fx = dx;
+            const double fy = dy;
+            points[i].x = Clamp16(cx + static_cast<int>(fx * c - fy * s));
+            points[i].y = Clamp16(cy + static_cast<int>(fy * c + fx * s));
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         // The offsets from the centre may need 17 bits; a wrapped one would
         // throw the point to the far side of the sheet.

@@ -22,7 +22,9 @@ TEST(BitmapBits, MonochromeRowsArePaddedTo16Bits) {
         int width;
         int rowBytes;
     };
-    for (const Case c : {Case{10, 2}, Case{16, 2}, Case{17, 4}, Case{1, 2}, Case{33, 6}}) {
+    // Whole bytes of pixels with a byte of padding after them, too.
+    for (const Case c : {Case{10, 2}, Case{16, 2}, Case{17, 4}, Case{1, 2}, Case{33, 6}, Case{8, 2},
+                         Case{24, 4}, Case{40, 6}}) {
         SCOPED_TRACE(c.width);
         const int height = 3;
         // A different byte everywhere a pixel is, zero in the padding.
