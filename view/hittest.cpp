@@ -24,7 +24,29 @@ constexpr int kMaxTile = 400;
 
 // kUnknown: no memory to read the bits into.
 enum class Blankness { kBlank, kBlack, kUnknown };
-Blankness ExamineBitmap(HBITMAP bitmap);
+// A block kept locked for reading bits back into, call after call: made
+// when first needed or too small, so a failure counts that shape as blank
+// and the next one asks again.
+struct ReadBack {
+    HGLOBAL h{};
+    BYTE* p = nullptr;
+    DWORD size = 0;
+    ReadBack() = default;
+    ReadBack(const ReadBack&) = delete;
+    ReadBack& operator=(const ReadBack&) = delete;
+    ~ReadBack() { Release(); }
+    void Release() {
+        if (h) {
+            GlobalUnlock(h);
+            GlobalFree(h);
+        }
+        h = HGLOBAL();
+        p = nullptr;
+        size = 0;
+    }
+};
+// With a block to reuse, the bits go into it instead of a block of their own.
+Blankness ExamineBitmap(HBITMAP bitmap, ReadBack* reuse = nullptr);
 
 int TruncInt(double v) {
     if (!(v == v)) {
@@ -124,7 +146,7 @@ class Probe {
         }
         DrawObject(dc_, record, clip, 1, view.zoom, Clamp16(originX), Clamp16(originY),
                    static_cast<std::int16_t>(current.currentSheet), 0);
-        const Blankness b = ExamineBitmap(bitmap_);
+        const Blankness b = ExamineBitmap(bitmap_, &bits_);
         white_ = b == Blankness::kBlank;
         return b == Blankness::kBlack;
     }
@@ -145,7 +167,7 @@ class Probe {
         PatBlt(dc_, 0, 0, pw, ph, WHITENESS);
         DrawObject(dc_, record, clip, 1, view.zoom, Clamp16(originX - part.left),
                    Clamp16(originY - part.top), static_cast<std::int16_t>(current.currentSheet), 0);
-        const bool black = ExamineBitmap(raster) == Blankness::kBlack;
+        const bool black = ExamineBitmap(raster, &bits_) == Blankness::kBlack;
         SelectObject(dc_, old);
         DeleteObject(raster);
         return black;
@@ -157,6 +179,7 @@ class Probe {
     HDC dc_{};
     HBITMAP bitmap_{};
     HGDIOBJ old_{};
+    ReadBack bits_;
     int w_ = 0;
     int h_ = 0;
     bool white_ = false;
@@ -319,7 +342,33 @@ void SelectInRectangle(std::int16_t left, std::int16_t top, std::int16_t right, 
 
 namespace {
 
-Blankness ExamineBitmap(HBITMAP bitmap) {
+// Whether the bits read into buf (bytes long) hold a black pixel, the
+// padding at the end of each row left out.
+Blankness ScanBits(HBITMAP bitmap, const BITMAP& bm, long long bytes, BYTE* buf) {
+    GetBitmapBits(bitmap, static_cast<LONG>(bytes), buf);
+    const int pad = bm.bmWidthBytes * 8 - bm.bmBitsPixel * bm.bmWidth;
+    const auto mask = [](int shift) {
+        return static_cast<BYTE>(shift >= 8 ? 0 : (0xFF << std::max(shift, 0)) & 0xFF);
+    };
+    const BYTE lastMask = mask(pad);
+    const BYTE beforeMask = pad > 8 ? mask(pad - 8) : BYTE{0xFF};
+    const int rowBytes = bm.bmWidthBytes;
+    const long long rows = bytes / rowBytes;
+    BYTE acc = 0;
+    const BYTE* row = buf;
+    for (long long y = 0; y < rows; ++y, row += rowBytes) {
+        for (int i = 0; i < rowBytes - 2; ++i) {
+            acc |= static_cast<BYTE>(~row[i]);
+        }
+        if (rowBytes >= 2) {
+            acc |= static_cast<BYTE>(~row[rowBytes - 2] & beforeMask);
+        }
+        acc |= static_cast<BYTE>(~row[rowBytes - 1] & lastMask);
+    }
+    return acc == 0 ? Blankness::kBlank : Blankness::kBlack;
+}
+
+Blankness ExamineBitmap(HBITMAP bitmap, ReadBack* reuse) {
     BITMAP bm;
     if (GetObject(bitmap, sizeof bm, &bm) == 0) {
         return Blankness::kUnknown;
@@ -328,42 +377,37 @@ Blankness ExamineBitmap(HBITMAP bitmap) {
     if (bytes <= 0 || bm.bmWidthBytes <= 0 || bytes > 0x7FFFFFFF) {
         return Blankness::kUnknown;
     }
+    if (reuse != nullptr) {
+        if (reuse->size < static_cast<DWORD>(bytes)) {
+            reuse->Release();
+            const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes));
+            if (!h) {
+                return Blankness::kUnknown;
+            }
+            BYTE* p = GlobalLock(h);
+            if (p == nullptr) {
+                GlobalFree(h);
+                return Blankness::kUnknown;
+            }
+            reuse->h = h;
+            reuse->p = p;
+            reuse->size = static_cast<DWORD>(bytes);
+        }
+        return ScanBits(bitmap, bm, bytes, reuse->p);
+    }
     const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(bytes));
     if (!h) {
         return Blankness::kUnknown;
     }
-    BYTE acc = 0;
-    bool read = false;
+    Blankness result = Blankness::kUnknown;
     {
         LockedBlock bits(h);
         if (bits.data() != nullptr) {
-            read = true;
-            GetBitmapBits(bitmap, static_cast<LONG>(bytes), bits.data());
-            const int pad = bm.bmWidthBytes * 8 - bm.bmBitsPixel * bm.bmWidth;
-            const auto mask = [](int shift) {
-                return static_cast<BYTE>(shift >= 8 ? 0 : (0xFF << std::max(shift, 0)) & 0xFF);
-            };
-            const BYTE lastMask = mask(pad);
-            const BYTE beforeMask = pad > 8 ? mask(pad - 8) : BYTE{0xFF};
-            const int rowBytes = bm.bmWidthBytes;
-            const long long rows = bytes / rowBytes;
-            const BYTE* row = bits.data();
-            for (long long y = 0; y < rows; ++y, row += rowBytes) {
-                for (int i = 0; i < rowBytes - 2; ++i) {
-                    acc |= static_cast<BYTE>(~row[i]);
-                }
-                if (rowBytes >= 2) {
-                    acc |= static_cast<BYTE>(~row[rowBytes - 2] & beforeMask);
-                }
-                acc |= static_cast<BYTE>(~row[rowBytes - 1] & lastMask);
-            }
+            result = ScanBits(bitmap, bm, bytes, bits.data());
         }
     }
     GlobalFree(h);
-    if (!read) {
-        return Blankness::kUnknown;
-    }
-    return acc == 0 ? Blankness::kBlank : Blankness::kBlack;
+    return result;
 }
 
 }  // namespace
