@@ -1,4 +1,5 @@
 #include "model/document.h"
+#include "model/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,28 +24,6 @@ constexpr int kFallbackDpi = 96;
 const char kSheetChangedText[] = "Changing the current sheet size to match the printer.";
 const char kSheetChangedCaption[] = "Quillmar";
 
-// Truncates toward zero into a word; a sheet size read from a file may be
-// any float, so out-of-range values saturate instead of overflowing.
-// Products of inches and scales are formed in double precision: in float,
-// 109.2 inches at 300 units per inch would round up to 32760 units.
-std::int16_t TruncToWord(double v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    const double t = std::trunc(v);
-    if (t >= 32767.0) {
-        return 32767;
-    }
-    if (t <= -32768.0) {
-        return -32768;
-    }
-    return static_cast<std::int16_t>(t);
-}
-
-std::int16_t ToWord(int v) {
-    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
-}
-
 void ReadScreenResolution(int* dpiX, int* dpiY) {
     *dpiX = kFallbackDpi;
     *dpiY = kFallbackDpi;
@@ -64,8 +43,8 @@ void ReadScreenResolution(int* dpiX, int* dpiY) {
 }  // namespace
 
 void RecomputeSheetUnits() {
-    settings.sheetWidthUnits = TruncToWord(double{settings.sheetWidth} * metrics.xScale);
-    settings.sheetHeightUnits = TruncToWord(double{settings.sheetHeight} * metrics.yScale);
+    settings.sheetWidthUnits = TruncTo16(double{settings.sheetWidth} * metrics.xScale);
+    settings.sheetHeightUnits = TruncTo16(double{settings.sheetHeight} * metrics.yScale);
 }
 
 void SetPrinterSource(PrinterSource* source) {
@@ -79,24 +58,24 @@ void UpdatePrinterMetrics() {
                              info.logPixelsX > 0 && info.logPixelsY > 0;
     if (havePrinter) {
         metrics.printerAvailable = 1;
-        metrics.logPixelsX = ToWord(info.logPixelsX);
-        metrics.logPixelsY = ToWord(info.logPixelsY);
-        metrics.physPageWidth = ToWord(info.physPageWidth);
-        metrics.physPageHeight = ToWord(info.physPageHeight);
-        metrics.printableWidth = ToWord(info.printableWidth);
-        metrics.printableHeight = ToWord(info.printableHeight);
+        metrics.logPixelsX = Clamp16(info.logPixelsX);
+        metrics.logPixelsY = Clamp16(info.logPixelsY);
+        metrics.physPageWidth = Clamp16(info.physPageWidth);
+        metrics.physPageHeight = Clamp16(info.physPageHeight);
+        metrics.printableWidth = Clamp16(info.printableWidth);
+        metrics.printableHeight = Clamp16(info.printableHeight);
     } else {
         metrics.printerAvailable = 0;
         int dpiX = 0;
         int dpiY = 0;
         ReadScreenResolution(&dpiX, &dpiY);
-        metrics.logPixelsX = ToWord(dpiX);
-        metrics.logPixelsY = ToWord(dpiY);
+        metrics.logPixelsX = Clamp16(dpiX);
+        metrics.logPixelsY = Clamp16(dpiY);
         // An 8.5 by 11 inch page with a 7 by 10 inch printable area.
-        metrics.physPageWidth = ToWord(17 * dpiX / 2);
-        metrics.physPageHeight = ToWord(11 * dpiY);
-        metrics.printableWidth = ToWord(7 * dpiX);
-        metrics.printableHeight = ToWord(10 * dpiY);
+        metrics.physPageWidth = Clamp16(17 * dpiX / 2);
+        metrics.physPageHeight = Clamp16(11 * dpiY);
+        metrics.printableWidth = Clamp16(7 * dpiX);
+        metrics.printableHeight = Clamp16(10 * dpiY);
     }
     metrics.xScale = static_cast<float>(metrics.logPixelsX);
     metrics.yScale = static_cast<float>(metrics.logPixelsY);
@@ -109,13 +88,13 @@ void UpdatePrinterMetrics() {
 
 void FitSheetToPrinter() {
     int w = metrics.physPageWidth -
-            TruncToWord((settings.marginLeft + settings.marginRight) * metrics.xScale);
+            TruncTo16((settings.marginLeft + settings.marginRight) * metrics.xScale);
     int h = metrics.physPageHeight -
-            TruncToWord((settings.marginTop + settings.marginBottom) * metrics.yScale);
+            TruncTo16((settings.marginTop + settings.marginBottom) * metrics.yScale);
     w = std::min(w, static_cast<int>(metrics.printableWidth));
     h = std::min(h, static_cast<int>(metrics.printableHeight));
-    metrics.pageAreaWidth = settings.usePageMargins ? ToWord(w) : metrics.printableWidth;
-    metrics.pageAreaHeight = settings.usePageMargins ? ToWord(h) : metrics.printableHeight;
+    metrics.pageAreaWidth = settings.usePageMargins ? Clamp16(w) : metrics.printableWidth;
+    metrics.pageAreaHeight = settings.usePageMargins ? Clamp16(h) : metrics.printableHeight;
 
     if (settings.usePrinterPageSize == 0) {
         return;

@@ -1,4 +1,5 @@
 #include "model/pending_changes.h"
+#include "model/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,16 +23,6 @@ namespace {
 constexpr double kPi = 3.141592654;
 constexpr double kMinUnit = -32768.0;
 constexpr double kMaxUnit = 32767.0;
-
-// Inches to device units, truncated toward zero; a value past 16 bits (or
-// not a number) is clamped rather than converted undefined.
-std::int16_t UnitsOf(float inches, float scale) {
-    const double v = static_cast<double>(inches) * static_cast<double>(scale);
-    if (std::isnan(v)) {
-        return 0;
-    }
-    return static_cast<std::int16_t>(std::clamp(std::trunc(v), kMinUnit, kMaxUnit));
-}
 
 // The largest inch value (toward zero) whose device unit is still limit.
 float EdgeInches(double limit, float scale) {

@@ -1,4 +1,5 @@
 #include "model/selection.h"
+#include "model/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,24 +20,6 @@ namespace {
 constexpr const char* kSheetGrownText =
     "Objects are outside of the sheet borders,\nNeed to increase the sheet size.";
 constexpr const char* kNoteCaption = "Quillmar - NOTE";
-
-// Inches times a scale in double precision, as RecomputeSheetUnits does:
-// in float, 109.2 inches at 300 units per inch would round up a unit.
-// Out-of-range and NaN values are clamped instead of converted undefined.
-std::int16_t UnitsOf(float inches, float scale) {
-    const double v = static_cast<double>(inches) * static_cast<double>(scale);
-    if (std::isnan(v)) {
-        return 0;
-    }
-    const double t = std::trunc(v);
-    if (t >= 32767.0) {
-        return 32767;
-    }
-    if (t <= -32768.0) {
-        return -32768;
-    }
-    return static_cast<std::int16_t>(t);
-}
 
 bool IsEmpty(const RECT& r) {
     return r.right <= r.left || r.bottom <= r.top;

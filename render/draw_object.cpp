@@ -8,6 +8,7 @@
 #include "model/object_buffer.h"
 #include "model/object_record.h"
 #include "model/selection.h"
+#include "model/units.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "render/shape_renderer.h"
@@ -17,26 +18,13 @@ namespace {
 
 std::vector<HPEN> metafilePens;
 
-int Trunc(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (v <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int>(v);
-}
-
 // The far edges are exclusive; one already at the end of int stays there.
 int PastEdge(int v) {
     return v == INT_MAX ? v : v + 1;
 }
 
 int Scaled(const BYTE* r, std::uint32_t off, float scale) {
-    return Trunc(static_cast<double>(rec::GetFloat(r, off)) * static_cast<double>(scale));
+    return TruncToInt(static_cast<double>(rec::GetFloat(r, off)) * static_cast<double>(scale));
 }
 
 HPEN BlackPen(int style) {

@@ -6,6 +6,7 @@
 
 #include "model/document.h"
 #include "model/object_record.h"
+#include "model/units.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
 #include "render/draw_object.h"
@@ -16,30 +17,9 @@ namespace {
 
 constexpr double kPi = 3.141592654;
 
-// Coordinates are 16-bit; sums are formed in 64 bits first, since a
-// clamped conversion may stand at the end of int, and a coordinate that
-// does not fit in 16 bits stands at the nearer end instead of wrapping.
-std::int16_t Clamp16(std::int64_t v) {
-    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
-}
-
-// Truncation toward zero; values beyond int (bad floats) must not be UB.
-int Trunc(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (v <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int>(v);
-}
-
 std::int16_t Device(std::int16_t origin, float inches, float scale) {
     return Clamp16(std::int64_t{origin} +
-                   Trunc(static_cast<double>(inches) * static_cast<double>(scale)));
+                   TruncToInt(static_cast<double>(inches) * static_cast<double>(scale)));
 }
 
 POINT Pt(std::int16_t x, std::int16_t y) {
@@ -67,8 +47,8 @@ int RoundRectPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
     std::int64_t dx[20];
     std::int64_t dy[20];
     for (int i = 0; i < 20; ++i) {
-        dx[i] = Trunc(cw * (1.0 - corner.cos[i]) * xs / 2.0);
-        dy[i] = Trunc(ch * (1.0 - corner.sin[i]) * ys / 2.0);
+        dx[i] = TruncToInt(cw * (1.0 - corner.cos[i]) * xs / 2.0);
+        dy[i] = TruncToInt(ch * (1.0 - corner.sin[i]) * ys / 2.0);
     }
     for (int i = 0; i < 20; ++i) {
         const int j = 19 - i;
@@ -95,8 +75,8 @@ int EllipsePoints(const ShapeGeometry& g, POINT* p) {
         return u;
     }();
     for (int i = 0; i < 180; ++i) {
-        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * turn.cos[i])),
-                  Clamp16(g.cy + Trunc(g.ry * turn.sin[i])));
+        p[i] = Pt(Clamp16(g.cx + TruncToInt(g.rx * turn.cos[i])),
+                  Clamp16(g.cy + TruncToInt(g.ry * turn.sin[i])));
     }
     return 180;
 }
@@ -142,8 +122,8 @@ int ArcPoints(const BYTE* r, const ShapeGeometry& g, POINT* p) {
     const ArcTurn& turn =
         ArcDirections(rec::GetFloat(r, rec::kStartAngle), rec::GetFloat(r, rec::kEndAngle));
     for (int i = 0; i < 100; ++i) {
-        p[i] = Pt(Clamp16(g.cx + Trunc(g.rx * turn.cos[i])),
-                  Clamp16(g.cy + Trunc(g.ry * turn.sin[i])));
+        p[i] = Pt(Clamp16(g.cx + TruncToInt(g.rx * turn.cos[i])),
+                  Clamp16(g.cy + TruncToInt(g.ry * turn.sin[i])));
     }
     return 100;
 }
@@ -256,8 +236,8 @@ void RotatePoints(std::int16_t cx, std::int16_t cy, POINT* points, std::int16_t 
         const std::int64_t dy = std::int64_t{Clamp16(points[i].y)} - cy;
         const double fx = static_cast<double>(dx);
         const double fy = static_cast<double>(dy);
-        points[i].x = Clamp16(cx + std::int64_t{Trunc(fx * c - fy * s)});
-        points[i].y = Clamp16(cy + std::int64_t{Trunc(fy * c + fx * s)});
+        points[i].x = Clamp16(cx + std::int64_t{TruncToInt(fx * c - fy * s)});
+        points[i].y = Clamp16(cy + std::int64_t{TruncToInt(fy * c + fx * s)});
     }
 }
 
@@ -392,12 +372,13 @@ void RenderShape(HDC canvas, const BYTE* record, WORD drawMarks, std::int16_t or
             break;
         case OB_RRECTANGLE:
             if (rec::Length(record) >= rec::kCornerHeight + 4) {
-                RoundRect(
-                    canvas, g.x1, g.y1, g.x2, g.y2,
-                    Clamp16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerWidth)) *
-                                  metrics.xScale)),
-                    Clamp16(Trunc(static_cast<double>(rec::GetFloat(record, rec::kCornerHeight)) *
-                                  metrics.yScale)));
+                RoundRect(canvas, g.x1, g.y1, g.x2, g.y2,
+                          Clamp16(TruncToInt(
+                              static_cast<double>(rec::GetFloat(record, rec::kCornerWidth)) *
+                              metrics.xScale)),
+                          Clamp16(TruncToInt(
+                              static_cast<double>(rec::GetFloat(record, rec::kCornerHeight)) *
+                              metrics.yScale)));
             }
             break;
         case OB_ELLIPSE:

@@ -7,6 +7,7 @@
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
+#include "model/units.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
 #include "render/shape_renderer.h"
@@ -19,43 +20,11 @@ namespace {
 
 constexpr double kPi = 3.141592654;
 
-// A value past the 16-bit range is clamped rather than wrapped, so it can
-// never land on the far side of the sheet.
-std::int16_t Trunc16(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v >= 32767.0) {
-        return 32767;
-    }
-    if (v <= -32768.0) {
-        return -32768;
-    }
-    return static_cast<std::int16_t>(v);
-}
-
-std::int32_t Trunc32(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (v <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<std::int32_t>(v);
-}
-
-std::int16_t Clamp16(std::int64_t v) {
-    return static_cast<std::int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
-}
-
 std::int16_t UnitsX(float inches) {
-    return Trunc16(static_cast<double>(inches) * static_cast<double>(metrics.xScale));
+    return TruncTo16(static_cast<double>(inches) * static_cast<double>(metrics.xScale));
 }
 std::int16_t UnitsY(float inches) {
-    return Trunc16(static_cast<double>(inches) * static_cast<double>(metrics.yScale));
+    return TruncTo16(static_cast<double>(inches) * static_cast<double>(metrics.yScale));
 }
 
 // X1 + (X2 - X1) / 2 with the difference as an unsigned 16-bit value.
@@ -214,8 +183,8 @@ void UpdateTrackedGeometry(WORD final) {
         // The point's offset scaled by the other half-axis: its parametric
         // angle on the ellipse inscribed in the frame.
         const auto angleOf = [&](std::uint32_t at) {
-            const std::int32_t u = Trunc32((rec::GetFloat(r, at) * xs - cx) * hh);
-            const std::int32_t v = Trunc32((rec::GetFloat(r, at + 4) * ys - cy) * hw);
+            const std::int32_t u = TruncToInt((rec::GetFloat(r, at) * xs - cx) * hh);
+            const std::int32_t v = TruncToInt((rec::GetFloat(r, at + 4) * ys - cy) * hw);
             return AngleOf(u, v);
         };
         if (startMoved) {
@@ -226,8 +195,8 @@ void UpdateTrackedGeometry(WORD final) {
         }
         if (startMoved || frameMoved) {
             const double t = rec::GetFloat(r, rec::kStartAngle) * kPi;
-            const std::int16_t kx = Clamp16(std::int64_t{cx} + Trunc16(hw * std::cos(t)));
-            const std::int16_t ky = Clamp16(std::int64_t{cy} + Trunc16(hh * std::sin(t)));
+            const std::int16_t kx = Clamp16(std::int64_t{cx} + TruncTo16(hw * std::cos(t)));
+            const std::int16_t ky = Clamp16(std::int64_t{cy} + TruncTo16(hh * std::sin(t)));
             rec::SetFloat(r, rec::kArcStart, static_cast<float>(kx / xs));
             rec::SetFloat(r, rec::kArcStart + 4, static_cast<float>(ky / ys));
         }

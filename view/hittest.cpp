@@ -7,6 +7,7 @@
 #include "model/object_buffer.h"
 #include "model/object_record.h"
 #include "model/selection.h"
+#include "model/units.h"
 #include "panels/description.h"
 #include "platform/gdi.h"
 #include "platform/memory.h"
@@ -48,30 +49,13 @@ struct ReadBack {
 // With a block to reuse, the bits go into it instead of a block of their own.
 Blankness ExamineBitmap(HBITMAP bitmap, ReadBack* reuse = nullptr);
 
-int TruncInt(double v) {
-    if (!(v == v)) {
-        return 0;
-    }
-    if (v >= 32767.0) {
-        return 32767;
-    }
-    if (v <= -32768.0) {
-        return -32768;
-    }
-    return static_cast<int>(v);
-}
-
-std::int16_t Clamp16(int v) {
-    return static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
-}
-
 // A rectangle of four floats in device units: top and bottom in order,
 // right and bottom past the edge.
 RECT UnitBox(const BYTE* r, std::uint32_t off) {
     const rec::FRect f = rec::GetRect(r, off);
     const double xs = metrics.xScale;
     const double ys = metrics.yScale;
-    RECT b{TruncInt(f.x1 * xs), TruncInt(f.y1 * ys), TruncInt(f.x2 * xs), TruncInt(f.y2 * ys)};
+    RECT b{TruncTo16(f.x1 * xs), TruncTo16(f.y1 * ys), TruncTo16(f.x2 * xs), TruncTo16(f.y2 * ys)};
     if (b.top > b.bottom) {
         std::swap(b.top, b.bottom);
     }

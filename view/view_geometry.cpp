@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/document.h"
+#include "model/units.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
@@ -26,39 +27,16 @@ constexpr float kMinZoom = 1.0f / 256.0f;
 constexpr int kVScrollId = 1000;
 constexpr int kHScrollId = 1001;
 
-// Truncates toward zero into 16 bits; values beyond the range saturate, so
-// an extreme zoom or area can never overflow.
-std::int16_t Trunc16(double v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    const double t = std::trunc(v);
-    if (t >= 32767.0) {
-        return 32767;
-    }
-    if (t <= -32768.0) {
-        return -32768;
-    }
-    return static_cast<std::int16_t>(t);
-}
-
-// The same into int, for pixel counts.
-int TruncInt(double v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
-}
-
 // Step 8's margin in pixels; for any sheet of a size it is at most half
 // the area, which only a zoom raised over a negative sheet could pass.
 int Margin(int units, float scale, int areaPixels) {
-    return std::clamp(TruncInt(units * static_cast<double>(scale)), 0, std::max(areaPixels / 2, 0));
+    return std::clamp(TruncToInt(units * static_cast<double>(scale)), 0,
+                      std::max(areaPixels / 2, 0));
 }
 
 std::int16_t VisibleUnits(int areaPixels, float scale) {
     const double q = static_cast<double>(areaPixels) / static_cast<double>(scale);
-    return q < kMaxUnits ? Trunc16(q) : static_cast<std::int16_t>(kMaxUnits);
+    return q < kMaxUnits ? TruncTo16(q) : static_cast<std::int16_t>(kMaxUnits);
 }
 
 void RecomputeVisible(float scale) {
@@ -167,26 +145,26 @@ constexpr ScrollKey scrollKeyTable[] = {
 
 std::int16_t UnitsToPixelsX(std::int16_t u) {
     const auto d = static_cast<std::int16_t>(u - view.scrollX);
-    return Trunc16(d * static_cast<double>(view.viewScaleX));
+    return TruncTo16(d * static_cast<double>(view.viewScaleX));
 }
 
 std::int16_t UnitsToPixelsY(std::int16_t u) {
     const auto d = static_cast<std::int16_t>(u - view.scrollY);
-    return Trunc16(d * static_cast<double>(view.viewScaleY));
+    return TruncTo16(d * static_cast<double>(view.viewScaleY));
 }
 
 std::int16_t PixelsToUnitsX(std::int16_t p) {
-    return static_cast<std::int16_t>(Trunc16(p / static_cast<double>(view.viewScaleX)) +
+    return static_cast<std::int16_t>(TruncTo16(p / static_cast<double>(view.viewScaleX)) +
                                      view.scrollX);
 }
 
 std::int16_t PixelsToUnitsY(std::int16_t p) {
-    return static_cast<std::int16_t>(Trunc16(p / static_cast<double>(view.viewScaleY)) +
+    return static_cast<std::int16_t>(TruncTo16(p / static_cast<double>(view.viewScaleY)) +
                                      view.scrollY);
 }
 
 void SetViewMapping(HDC hdc) {
-    const int v = TruncInt(static_cast<double>(view.zoom) * 256.0);
+    const int v = TruncToInt(static_cast<double>(view.zoom) * 256.0);
     SetMapMode(hdc, MM_ANISOTROPIC);
     SetWindowExt(hdc, 256, 256);
     SetViewportExt(hdc, v, v);
@@ -210,9 +188,9 @@ void LayoutView(HWND viewWindow) {
 
     // 3: in double, so that 109.2 inches at 300 per inch stays below 32760.
     settings.sheetHeightUnits =
-        Trunc16(static_cast<double>(settings.sheetHeight) * static_cast<double>(metrics.yScale));
+        TruncTo16(static_cast<double>(settings.sheetHeight) * static_cast<double>(metrics.yScale));
     settings.sheetWidthUnits =
-        Trunc16(static_cast<double>(settings.sheetWidth) * static_cast<double>(metrics.xScale));
+        TruncTo16(static_cast<double>(settings.sheetWidth) * static_cast<double>(metrics.xScale));
     const int sheetW = settings.sheetWidthUnits;
     const int sheetH = settings.sheetHeightUnits;
 
@@ -285,9 +263,9 @@ void LayoutView(HWND viewWindow) {
 
     // 15
     const double handle = 3.0 / static_cast<double>(view.viewScaleX);
-    view.handleHalfWidth = view.handleHalfHeight = Trunc16(handle > 2.0 ? handle : 2.0);
+    view.handleHalfWidth = view.handleHalfHeight = TruncTo16(handle > 2.0 ? handle : 2.0);
     const double tolerance = 5.0 / static_cast<double>(view.viewScaleX);
-    view.hitToleranceX = view.hitToleranceY = Trunc16(tolerance > 1.0 ? tolerance : 1.0);
+    view.hitToleranceX = view.hitToleranceY = TruncTo16(tolerance > 1.0 ? tolerance : 1.0);
 }
 
 void ZoomIn() {
@@ -329,7 +307,7 @@ void ScrollViewX(HWND viewWindow, WPARAM code, WORD position) {
         d = ClampedChange(d, view.scrollX, view.visibleWidthUnits, settings.sheetWidthUnits);
         if (d != 0) {
             view.scrollX = static_cast<std::int16_t>(view.scrollX + d);
-            ScrollWindow(viewWindow, TruncInt(-d * static_cast<double>(view.viewScaleX)), 0,
+            ScrollWindow(viewWindow, TruncToInt(-d * static_cast<double>(view.viewScaleX)), 0,
                          nullptr, nullptr);
             SetScrollPos(view.hwndHScroll, SB_CTL, view.scrollX, TRUE);
         }
@@ -348,7 +326,7 @@ void ScrollViewY(HWND viewWindow, WPARAM code, WORD position) {
         d = ClampedChange(d, view.scrollY, view.visibleHeightUnits, settings.sheetHeightUnits);
         if (d != 0) {
             view.scrollY = static_cast<std::int16_t>(view.scrollY + d);
-            ScrollWindow(viewWindow, 0, TruncInt(-d * static_cast<double>(view.viewScaleY)),
+            ScrollWindow(viewWindow, 0, TruncToInt(-d * static_cast<double>(view.viewScaleY)),
                          nullptr, nullptr);
             SetScrollPos(view.hwndVScroll, SB_CTL, view.scrollY, TRUE);
         }
