@@ -8,18 +8,19 @@
 #include <cmath>
 #include <cstdint>
 
+// The conversion itself truncates; clamped first, it stays defined.
 inline int TruncToInt(double v) {
     if (std::isnan(v)) {
         return 0;
     }
-    return static_cast<int>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+    return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 inline std::int16_t TruncTo16(double v) {
     if (std::isnan(v)) {
         return 0;
     }
-    return static_cast<std::int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+    return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
 }
 
 inline std::int16_t Clamp16(std::int64_t v) {

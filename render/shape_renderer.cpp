@@ -207,6 +207,14 @@ void RotatePoints(std::int16_t cx, std::int16_t cy, POINT* points, std::int16_t 
     if (count <= 0) {
         return;
     }
+    if (radians == 0.0) {
+        // Unturned: offsets come back as they went, so only the clamping is left.
+        for (int i = 0; i < count; ++i) {
+            points[i].x = Clamp16(points[i].x);
+            points[i].y = Clamp16(points[i].y);
+        }
+        return;
+    }
     // Objects turn by whole degrees, so the same few angles come back.
     static double lastRadians = 0.0;
     static double s = 0.0;
@@ -396,4 +404,223 @@ void RenderShape(HDC canvas, const BYTE* record, WORD drawMarks, std::int16_t or
         default:
             break;
     }
+}
+
+namespace {
+
+struct Vec {
+    double x = 0;
+    double y = 0;
+};
+
+double SegmentDistance(Vec q, Vec a, Vec b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    const double ex = q.x - (a.x + t * dx);
+    const double ey = q.y - (a.y + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// From q to the nearest point of the box's edge, from inside or outside;
+// negative inside when inset is more than the way to the edge.
+double EdgeDistance(Vec q, double l, double t, double r, double b, double inset) {
+    const double ox = std::max({l - q.x, 0.0, q.x - r});
+    const double oy = std::max({t - q.y, 0.0, q.y - b});
+    if (ox > 0 || oy > 0) {
+        return std::sqrt(ox * ox + oy * oy);
+    }
+    return std::min({q.x - l, r - q.x, q.y - t, b - q.y}) - inset;
+}
+
+bool AtLimit(int v) {
+    return v <= INT16_MIN || v >= INT16_MAX;
+}
+
+}  // namespace
+
+bool LeavesAreaWhite(const BYTE* r, const RECT& area) {
+    const BYTE kind = rec::GetByte(r, rec::kKind);
+    if (kind < OB_LINE || kind > OB_CHORD) {
+        return false;
+    }
+    // Bit 1 of rop - 1 is what a black pixel of pen or brush makes of white,
+    // bit 3 what a white one makes of it.
+    const int rop = rec::GetUWord(r, rec::kRop2);
+    if (rop < R2_BLACK || rop > R2_WHITE) {
+        return false;
+    }
+    if (((rop - 1) & 0xA) == 0xA) {
+        return true;
+    }
+    const bool fills = kind != OB_LINE && kind != OB_ARC;
+    if (fills && rec::GetUWord(r, rec::kBrush) != NULL_BRUSH) {
+        return false;
+    }
+    const int style = rec::GetUWord(r, rec::kPenStyle);
+    if (style > PS_NULL) {
+        return false;
+    }
+    if (style == PS_NULL) {
+        return true;
+    }
+    const double w = area.right - area.left;
+    const double h = area.bottom - area.top;
+    if (w <= 0 || h <= 0) {
+        return true;
+    }
+
+    // The frame as ComputeShapeGeometry has it at origin 0; the rest only
+    // where needed.
+    ShapeGeometry g;
+    const rec::FRect f = rec::GetRect(r, rec::kFrame);
+    g.x1 = Device(0, f.x1, metrics.xScale);
+    g.y1 = Device(0, f.y1, metrics.yScale);
+    g.x2 = Device(0, f.x2, metrics.xScale);
+    g.y2 = Device(0, f.y2, metrics.yScale);
+    if (AtLimit(g.x1) || AtLimit(g.y1) || AtLimit(g.x2) || AtLimit(g.y2)) {
+        return false;
+    }
+    g.cx = static_cast<std::int16_t>((g.x1 + g.x2) / 2);
+    g.cy = static_cast<std::int16_t>((g.y1 + g.y2) / 2);
+    g.rx = static_cast<std::int16_t>((g.x2 - g.x1) / 2);
+    g.ry = static_cast<std::int16_t>((g.y2 - g.y1) / 2);
+    const std::int16_t angle = rec::GetWord(r, rec::kAngle);
+    const bool turned = angle != 0;
+    const double a = std::abs(g.x2 - g.x1) / 2.0;
+    const double b = std::abs(g.y2 - g.y1) / 2.0;
+    // A disc round the area, grown by more than the pen covers beyond the
+    // outline and the rasteriser's pixel; a turned outline adds points
+    // truncated twice and curves of straight pieces.
+    double reach = std::max(std::abs(int{rec::GetWord(r, rec::kPenWidth)}), 1) + 3.0 +
+                   std::sqrt(w * w + h * h) / 2;
+    Vec q{(area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0};
+    if (turned) {
+        // Turned about the first corner, no point goes farther from it than
+        // the far corner: then none was clamped.
+        const double diagonal = 2 * std::sqrt(a * a + b * b);
+        if (std::abs(g.x1) + diagonal >= INT16_MAX || std::abs(g.y1) + diagonal >= INT16_MAX) {
+            return false;
+        }
+        reach += 4.0 + std::max(a, b) * 1e-3;
+        // The area's centre turned back, into the frame's own axes.
+        static std::int16_t lastAngle = 0;
+        static double s = 0.0;
+        static double c = 1.0;
+        if (angle != lastAngle) {
+            const double radians = angle / 180.0 * kPi;
+            s = std::sin(radians);
+            c = std::cos(radians);
+            lastAngle = angle;
+        }
+        const double dx = q.x - g.x1;
+        const double dy = q.y - g.y1;
+        q = Vec{g.x1 + dx * c + dy * s, g.y1 + dy * c - dx * s};
+    }
+    const double l = std::min(g.x1, g.x2);
+    const double t = std::min(g.y1, g.y2);
+    const double rt = std::max(g.x1, g.x2);
+    const double bt = std::max(g.y1, g.y2);
+
+    switch (kind) {
+        case OB_LINE:
+            return SegmentDistance(q, Vec{static_cast<double>(g.x1), static_cast<double>(g.y1)},
+                                   Vec{static_cast<double>(g.x2), static_cast<double>(g.y2)}) >=
+                   reach;
+        case OB_RECTANGLE:
+            return EdgeDistance(q, l, t, rt, bt, 0) >= reach;
+        case OB_RRECTANGLE: {
+            if (rec::Length(r) < rec::kCornerHeight + 4) {
+                return false;
+            }
+            // Each corner's points lie within the corner size of its frame
+            // corner, either way: corners larger than the frame (or of
+            // negative size) reach out past it.
+            const double corner =
+                std::max(std::abs(rec::GetFloat(r, rec::kCornerWidth) * metrics.xScale / 2.0),
+                         std::abs(rec::GetFloat(r, rec::kCornerHeight) * metrics.yScale / 2.0));
+            if (!(corner < 65536.0) ||
+                (turned && std::max(std::abs(g.x1), std::abs(g.y1)) + 2 * std::sqrt(a * a + b * b) +
+                                   2 * corner >=
+                               INT16_MAX)) {
+                return false;
+            }
+            if (q.x < l || q.x > rt || q.y < t || q.y > bt) {
+                const double ox = std::max({l - corner - q.x, 0.0, q.x - rt - corner});
+                const double oy = std::max({t - corner - q.y, 0.0, q.y - bt - corner});
+                return ox * ox + oy * oy >= reach * reach;
+            }
+            return EdgeDistance(q, l, t, rt, bt, corner) >= reach;
+        }
+        default:
+            break;
+    }
+
+    if (a < 1 || b < 1) {
+        return false;
+    }
+    const Vec centre{(g.x1 + g.x2) / 2.0, (g.y1 + g.y2) / 2.0};
+    // The ellipse scaled by 1 - m holds only points at least m times its
+    // smaller half-axis inside it, scaled by 1 + m only points as far out.
+    const double ux = (q.x - centre.x) / a;
+    const double uy = (q.y - centre.y) / b;
+    const double u = std::sqrt(ux * ux + uy * uy);
+    const double m = reach / std::min(a, b);
+    if (u >= 1 + m) {
+        return true;
+    }
+    if (u > 1 - m) {
+        return false;
+    }
+    if (kind == OB_ELLIPSE || kind == OB_ARC) {
+        return true;
+    }
+    // Inside a chord or a pie with nothing filled: clear of the straight
+    // edges too.
+    if (rec::Length(r) < rec::kEndAngle + 4) {
+        return false;
+    }
+    Vec start;
+    Vec end;
+    if (!turned) {
+        g.sx = Device(0, rec::GetFloat(r, rec::kArcStart), metrics.xScale);
+        g.sy = Device(0, rec::GetFloat(r, rec::kArcStart + 4), metrics.yScale);
+        g.ex = Device(0, rec::GetFloat(r, rec::kArcEnd), metrics.xScale);
+        g.ey = Device(0, rec::GetFloat(r, rec::kArcEnd + 4), metrics.yScale);
+        // Where the rays from the centre through the two points leave the
+        // ellipse.
+        const auto leave = [&](double px, double py) {
+            double vx = px - centre.x;
+            double vy = py - centre.y;
+            if (vx == 0 && vy == 0) {
+                vx = 1;
+            }
+            const double k = 1.0 / std::sqrt(vx * vx / (a * a) + vy * vy / (b * b));
+            return Vec{centre.x + k * vx, centre.y + k * vy};
+        };
+        start = leave(g.sx, g.sy);
+        end = leave(g.ex, g.ey);
+    } else {
+        // The first and last of the turned path's points.
+        const double startAngle = rec::GetFloat(r, rec::kStartAngle);
+        const double endAngle = rec::GetFloat(r, rec::kEndAngle);
+        if (!std::isfinite(startAngle) || !std::isfinite(endAngle) || std::abs(startAngle) > 1e6 ||
+            std::abs(endAngle) > 1e6) {
+            return false;
+        }
+        double span = startAngle - endAngle;
+        if (span < 0.0) {
+            span += 2.0;
+        }
+        const double t0 = endAngle * kPi;
+        const double t1 = span * kPi + t0;
+        end = Vec{g.cx + g.rx * std::cos(t0), g.cy + g.ry * std::sin(t0)};
+        start = Vec{g.cx + g.rx * std::cos(t1), g.cy + g.ry * std::sin(t1)};
+    }
+    if (kind == OB_CHORD) {
+        return SegmentDistance(q, start, end) >= reach;
+    }
+    return SegmentDistance(q, centre, start) >= reach && SegmentDistance(q, centre, end) >= reach;
 }

@@ -28,6 +28,13 @@ ShapeGeometry ComputeShapeGeometry(const BYTE* record, std::int16_t originX, std
 // Returns the count (0 for other kinds); points holds kMaxShapePoints.
 int RotatedShapePoints(const BYTE* record, const ShapeGeometry& g, POINT* points);
 
+// Whether drawing the record alone on white surely leaves every pixel of
+// area white (device units at origin 0, right and bottom past the edge):
+// its raster operation cannot blacken white, or nothing fills it and its
+// outline passes farther from the area than the pen reaches. False
+// whenever that is not certain, so callers draw to find out.
+bool LeavesAreaWhite(const BYTE* record, const RECT& area);
+
 // The canvas's pen, brush, raster operation and background mode are the
 // caller's.
 void RenderShape(HDC canvas, const BYTE* record, WORD drawMarks, std::int16_t originX,

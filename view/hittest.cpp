@@ -215,7 +215,7 @@ std::uint32_t HitTestObjects(std::int16_t x, std::int16_t y, std::int16_t sheet)
         if (kind == OB_TEXT || kind == OB_BITMAP) {
             // The whole box counts, wherever the characters or pixels are.
             found = true;
-        } else if (IsShape(kind) && probe.ok()) {
+        } else if (IsShape(kind) && probe.ok() && !LeavesAreaWhite(r, pick)) {
             found = probe.Draws(r, pick, -pick.left, -pick.top);
         }
         if (found) {
@@ -269,6 +269,44 @@ void SelectInRectangle(std::int16_t left, std::int16_t top, std::int16_t right, 
         if (tile.hasSurface() && block.data() != nullptr) {
             lastSelectTiling.tileWidth = static_cast<std::int16_t>(tw);
             lastSelectTiling.tileHeight = static_cast<std::int16_t>(th);
+            // First a small window about the start of each shape's outline,
+            // drawn as the tile holding it would draw it there: most shapes
+            // show black at once and are not drawn over whole tiles.
+            WalkFromTop(block.data(), block.size(), [&](std::uint32_t, BYTE* r) {
+                const BYTE kind = rec::GetByte(r, rec::kKind);
+                if (!IsShape(kind) || rec::GetUWord(r, rec::kSelected) != 0 ||
+                    rec::GetWord(r, rec::kSheet) != sheet ||
+                    !Meets(UnitBox(r, rec::kFrame), area)) {
+                    return false;
+                }
+                POINT points[kMaxShapePoints];
+                if (RotatedShapePoints(r, ComputeShapeGeometry(r, 0, 0), points) == 0) {
+                    return false;
+                }
+                const POINT p = points[0];
+                if (p.x < area.left || p.x >= area.right || p.y < area.top || p.y >= area.bottom) {
+                    return false;
+                }
+                const int tx = area.left + (p.x - area.left) / tw * tw;
+                const int ty = area.top + (p.y - area.top) / th * th;
+                const RECT tileRect{tx, ty, tx + tw, ty + th};
+                const RECT window{p.x - 8, p.y - 8, p.x + 8, p.y + 8};
+                const RECT box = DrawnBox(r);
+                RECT inTile;
+                RECT part;
+                if (IntersectRect(&inTile, &box, &tileRect) == 0 ||
+                    IntersectRect(&part, &inTile, &window) == 0) {
+                    return false;
+                }
+                part.left = (part.left - tx) & ~7;
+                part.right -= tx;
+                part.top = (part.top - ty) & ~7;
+                part.bottom -= ty;
+                if (tile.DrawsPart(r, area, -tx, -ty, part)) {
+                    rec::SetWord(r, rec::kSelected, std::uint16_t{1});
+                }
+                return false;
+            });
             for (int ty = area.top; ty < area.bottom; ty += th) {
                 for (int tx = area.left; tx < area.right; tx += tw) {
                     ++lastSelectTiling.tiles;
@@ -290,8 +328,11 @@ void SelectInRectangle(std::int16_t left, std::int16_t top, std::int16_t right, 
                             part.right -= tx;
                             part.top = (part.top - ty) & ~7;
                             part.bottom -= ty;
+                            const RECT seen{tx + part.left, ty + part.top, tx + part.right,
+                                            ty + part.bottom};
                             if (kind == OB_TEXT || kind == OB_BITMAP ||
-                                (drawn && tile.DrawsPart(r, area, -tx, -ty, part))) {
+                                (drawn && !LeavesAreaWhite(r, seen) &&
+                                 tile.DrawsPart(r, area, -tx, -ty, part))) {
                                 rec::SetWord(r, rec::kSelected, std::uint16_t{1});
                             }
                         }

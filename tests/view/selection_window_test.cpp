@@ -236,6 +236,38 @@ TEST_F(SelectionWindowMatchesThePart, RandomScenesMatchWholeTileDrawing) {
     EXPECT_EQ(mismatches, 0) << "of 4000";
 }
 
+// Tiny filled shapes without an outline show black or not by where the
+// brush's dither falls, which the tile's corner decides: whatever draws
+// them first must put the pattern where the tile has it.
+TEST_F(SelectionWindowMatchesThePart, TinyDitheredShapesMatchAtEveryPhase) {
+    const RECT area{3, 5, 1003, 605};  // six tiles, the second column from 403
+    int mismatches = 0;
+    for (const BYTE kind : {OB_RECTANGLE, OB_ELLIPSE}) {
+        for (const int brush : {LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH}) {
+            for (int size = 1; size <= 3; ++size) {
+                for (int phase = 0; phase < 64; ++phase) {
+                    Spec s;
+                    s.kind = kind;
+                    s.brush = static_cast<std::uint16_t>(brush);
+                    s.penStyle = PS_NULL;
+                    const float x = 403.25f + static_cast<float>(phase % 8);
+                    const float y = 205.25f + static_cast<float>(phase / 8);
+                    s.frame =
+                        rec::FRect{x / 150.0f, y / 150.0f, (x + static_cast<float>(size)) / 150.0f,
+                                   (y + static_cast<float>(size)) / 150.0f};
+                    const Bytes r = Make(s);
+                    const bool want = ReferenceSelects(r, area);
+                    if (want != Selects(r, area)) {
+                        ++mismatches;
+                        ADD_FAILURE() << "reference " << want << ": " << Describe(s, area);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(SelectionWindowMatchesThePart, RandomScenesFromTheFrame) {
     std::mt19937 rng(777);
     auto in = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
