@@ -154,6 +154,10 @@ bool RemoveRecords(bool removeSelected) {
                     continue;
                 }
                 const std::uint32_t length = next - offset;
+                // The record a press found stays the one it points at.
+                if (objects.lastCreatedOffset >= next) {
+                    objects.lastCreatedOffset -= length;
+                }
                 // Everything after the record, the end byte included.
                 std::memmove(p + offset, p + next, limit + 1 - next);
                 limit -= length;

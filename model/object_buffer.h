@@ -58,6 +58,7 @@ void CopyRecord(BYTE* destination, const BYTE* source);
 
 // Removes records marked OB_DELETED and, with removeSelected, the selected
 // ones; trims the block, clears the selection count, sets documentDirty.
+// lastCreatedOffset follows its record down when records before it go.
 bool RemoveRecords(bool removeSelected);
 
 // The sum of the record lengths of a block from offset 0 to its end byte.

@@ -11,7 +11,6 @@
 #include "platform/gdi.h"
 #include "shell/app.h"
 
-PointerPosition pointer;
 StatusWindowState statusWindow;
 
 StatusLayout ComputeStatusLayout() {

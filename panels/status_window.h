@@ -7,19 +7,12 @@
 
 #include "platform/handles.h"
 #include "platform/messages.h"
+#include "view/pointer.h"
 
 // To the status window, both parameters 0: pointerX or pointerY may have
 // changed; the description lines may have changed.
 inline constexpr UINT UM_POINTERMOVED = WM_USER + 10;        // 1034
 inline constexpr UINT UM_DESCRIPTIONCHANGED = WM_USER + 12;  // 1036
-
-// Where the pointer is, in device units; the view writes it.
-struct PointerPosition {
-    std::int16_t pointerX = 0;
-    std::int16_t pointerY = 0;
-};
-
-extern PointerPosition pointer;
 
 // The fields of the status window's client area, in pixels.
 struct StatusLayout {

@@ -6,8 +6,12 @@
 
 #include "platform/handles.h"
 
-// Which coordinates of the edit copy follow the pointer.
+// The view's drag in progress: which coordinates of the edit copy follow
+// the pointer, and how a moved selection follows it.
 struct TrackingState {
+    // 1 from the press that starts a creation, resize or selection window
+    // until its release.
+    std::uint8_t trackStages = 0;
     std::int16_t resizing = 0;
     std::int16_t moving = 0;
     std::int16_t dragX1 = 0;
@@ -18,6 +22,23 @@ struct TrackingState {
     std::int16_t dragArcStartY = 0;
     std::int16_t dragArcEndX = 0;
     std::int16_t dragArcEndY = 0;
+    // The snapped pointer at the press that led to a move, and the offset
+    // the move has now, in device units.
+    std::int16_t moveStartX = 0;
+    std::int16_t moveStartY = 0;
+    std::int16_t moveDX = 0;
+    std::int16_t moveDY = 0;
+    // The last move outline included the selection's frame.
+    std::int16_t moveOutlineShown = 0;
+    // While moving: from the pointer to the selection's edges at the start.
+    std::int16_t dragMarginLeft = 0;
+    std::int16_t dragMarginTop = 0;
+    std::int16_t dragMarginRight = 0;
+    std::int16_t dragMarginBottom = 0;
+    // Open the text dialog for the tracked text after the release.
+    std::int16_t editTextPending = 0;
+    // The text record whose dialog is open.
+    std::uint32_t editTextOffset = 0;
 };
 
 extern TrackingState tracking;

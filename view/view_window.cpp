@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "shell/app.h"
+#include "view/handles.h"
+#include "view/mouse.h"
 #include "view/view_paint.h"
 #include "view/view_transform.h"
 
@@ -25,6 +27,9 @@ LRESULT VIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             PaintView(hwnd);
             return 0;
         case WM_TIMER:
+            if (wParam == kAutoScrollTimer) {
+                return ViewAutoScroll(hwnd);
+            }
             if (wParam == kGridDotsTimer) {
                 GridDotsTimer(hwnd);
                 return 0;
@@ -37,12 +42,30 @@ LRESULT VIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ScrollKeys(hwnd, static_cast<UINT>(wParam));
             return 0;
         case WM_HSCROLL:
-            ScrollViewX(hwnd, wParam, LOWORD(static_cast<std::uintptr_t>(lParam)));
-            UpdateWindow(hwnd);
-            return 0;
         case WM_VSCROLL:
-            ScrollViewY(hwnd, wParam, LOWORD(static_cast<std::uintptr_t>(lParam)));
-            UpdateWindow(hwnd);
+            return ViewScroll(hwnd, msg, wParam, lParam);
+        case WM_LBUTTONDOWN:
+            return ViewButtonDown(hwnd, wParam, lParam);
+        case WM_MOUSEMOVE:
+            return ViewMouseMove(hwnd, wParam, lParam);
+        case WM_LBUTTONUP:
+            return ViewButtonUp(hwnd, wParam, lParam);
+        case UM_OBJECTHIT:
+            return ViewObjectHit(hwnd);
+        case UM_HANDLEHIT:
+            return ViewHandleHit(hwnd);
+        case UM_EDITTEXT:
+            return ViewEditText(hwnd, lParam);
+        case UM_EDITTEXTLATER:
+            tracking.editTextPending = 1;
+            return 0;
+        case UM_BEGINMOVE:
+            return ViewBeginMove(hwnd);
+        case UM_BEGINTRACK:
+            return ViewBeginTrack(hwnd);
+        case UM_DRAWTRACK:
+            return ViewDrawTrack(hwnd);
+        case UM_VIEWRESERVED:
             return 0;
         default:
             return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -47,7 +47,7 @@ class StatusWindowTest : public ShellTest {
     static void ResetStatusState() {
         description = ObjectDescription{};
         statusWindow = StatusWindowState{};
-        pointer = PointerPosition{};
+        pointer = PointerState{};
     }
 
     // Delivers the one message the status window was sent, without
