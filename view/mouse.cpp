@@ -151,8 +151,17 @@ BYTE* TrackedRecord(LockedBlock& block) {
     return block.data() + o;
 }
 
+// Whether the record at lastCreatedOffset is still the held one: a
+// command during the drag (Clear from its key) may have removed it, and the
+// offset then points at a record the copy must not overwrite.
+bool TrackedRecordHeld() {
+    LockedBlock block(objects.hObjects);
+    const BYTE* r = TrackedRecord(block);
+    return r != nullptr && rec::GetUWord(r, rec::kHeld) != 0;
+}
+
 // Release path B, step 2: the move ends; a drag under 3 units is a click.
-void EndMove(HWND view) {
+void EndMove(HWND view, bool intact) {
     tracking.dragMarginLeft = tracking.dragMarginTop = 0;
     tracking.dragMarginRight = tracking.dragMarginBottom = 0;
     LastOutline(view);
@@ -182,6 +191,10 @@ void EndMove(HWND view) {
             }
         }
     }
+    if (!intact) {
+        tracking.editTextPending = 0;
+        return;
+    }
     CopyFromEditCopy(objects.lastCreatedOffset);
     if (!click) {
         pending.pendingMoveX = tracking.moveDX;
@@ -191,10 +204,14 @@ void EndMove(HWND view) {
 }
 
 // Release path B, step 3: the creation, resize or handle drag ends.
-void EndTrack(HWND view) {
+void EndTrack(HWND view, bool intact) {
     --tracking.trackStages;
     UpdateTrackedGeometry(1);
-    CopyFromEditCopy(objects.lastCreatedOffset);
+    if (intact) {
+        CopyFromEditCopy(objects.lastCreatedOffset);
+    } else {
+        tracking.editTextPending = 0;
+    }
     LockedBlock copy(objects.hEditCopy);
     if (copy.data() == nullptr || copy.size() < rec::kMinLength) {
         return;
@@ -220,6 +237,12 @@ LRESULT ViewButtonDown(HWND view, WPARAM wParam, LPARAM lParam) {
     if (tracking.trackStages != 0) {
         // Its release was lost: the drag goes on.
         tracking.resizing = 1;
+        SetCapture(view);
+        return 0;
+    }
+    if (tracking.moving) {
+        // A move whose release was lost (a message box took it) goes on
+        // too, so that its release puts the held object back.
         SetCapture(view);
         return 0;
     }
@@ -288,15 +311,16 @@ LRESULT ViewButtonUp(HWND view, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     const bool tracked = tracking.moving || tracking.resizing;
+    const bool intact = TrackedRecordHeld();
     if (tracked) {
         ReleaseCapture();
         KillTimer(view, kAutoScrollTimer);
     }
     if (tracking.moving) {
-        EndMove(view);
+        EndMove(view, intact);
     }
     if (tracking.trackStages != 0) {
-        EndTrack(view);
+        EndTrack(view, intact);
     }
     if (tracked) {
         tracking.moving = 0;
