@@ -307,12 +307,17 @@ void ShowStaticText(HWND hwnd) {
     }
 }
 
-QWidget* MakeStatic(HWND, DWORD style, QWidget* parent) {
+QWidget* MakeStatic(HWND hwnd, DWORD style, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     const DWORD type = style & SS_TYPEMASK;
     if (type == SS_ICON) {
-        QIcon icon = QApplication::windowIcon();
+        // An icon control's text names its icon resource.
+        const std::string& name = FindWindowRec(hwnd)->text;
+        const HICON named = LoadIcon(HINSTANCE(), name.c_str());
+        QIcon icon = named && named == LoadIcon(HINSTANCE(), "AppIcon")
+                         ? QIcon(QStringLiteral(":/icons/appicon.png"))
+                         : QApplication::windowIcon();
         if (icon.isNull()) {
             icon = label->style()->standardIcon(QStyle::SP_ComputerIcon);
         }
@@ -500,7 +505,12 @@ class TextEdit : public QPlainTextEdit {
         const QString t = e->text();
         const bool printable =
             !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isPrint(); });
-        if (printable) {
+        // Ctrl with a letter is a command (Ctrl+A selects everything), as
+        // Qt's own edits take it, even where the key still carries its text.
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        const bool command =
+            mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (printable && !command) {
             InsertChecked(t);
             e->accept();
             return;

@@ -267,6 +267,7 @@ HWND BuildDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc,
     if (!dlg) {
         return nullptr;
     }
+    KeepClientSize(dlg, width, height);
     DialogState state;
     state.modal = modal;
     bool haveDefault = false;

@@ -1006,6 +1006,20 @@ void SetTestMode(bool on) {
     S().testMode = on;
 }
 
+void KeepClientSize(HWND hwnd, int width, int height) {
+    WindowRec* w = FindWindowRec(hwnd);
+    if (w == nullptr || !IsTopLevel(*w) || w->top.isNull()) {
+        return;
+    }
+    // Without a pending fit, a later decoration moves the outer rectangle.
+    w->fitPending = false;
+    const QRect inner(InnerOf(w->rect, w->margins).topLeft(),
+                      QSize(std::max(width, 0), std::max(height, 0) + MenuBarHeight(*w)));
+    w->top->setGeometry(inner);
+    w->rect = OuterOf(inner, w->margins);
+    LayoutTop(*w, inner.width(), inner.height());
+}
+
 void SetAssumedFrameMargins(const QMargins& margins) {
     S().assumedMargins = margins;
     S().knownMargins = QMargins();

@@ -1,5 +1,6 @@
 // Menus and accelerators.
 #include "platform/menu.h"
+#include "resources/dialogs.h"
 #include "resources/resources.h"
 
 namespace {
@@ -178,4 +179,5 @@ void RegisterProgramResources() {
     RegisterMainMenu();
     RegisterSideMenu();
     RegisterAccelerators();
+    RegisterDialogTemplates();
 }

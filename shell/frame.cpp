@@ -1,6 +1,10 @@
-// The frame window procedure and the command dispatcher.
+// The frame window procedure.
 #include "shell/frame.h"
 
+#include <cstdint>
+#include <string>
+
+#include "files/document_name.h"
 #include "files/open_command.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
@@ -10,6 +14,7 @@
 #include "platform/menu.h"
 #include "resources/pictures.h"
 #include "shell/app.h"
+#include "shell/commands.h"
 #include "view/view_transform.h"
 
 namespace {
@@ -52,42 +57,7 @@ void CreateChildren(HWND frame) {
     ShowWindow(viewWindow, SW_SHOWNORMAL);
 }
 
-void ToggleSideWindow(WORD* expanded, HWND existing, const char* className, const char* title) {
-    *expanded = *expanded ? 0 : 1;
-    if (!existing) {
-        const HWND side = CreateWindow(className, title, WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER, 0,
-                                       0, 0, 0, app.hwndMain, HMENU(), app.hInstance, nullptr);
-        ShowWindow(side, SW_SHOWNORMAL);
-    }
-    PostMessage(app.hwndMain, UM_LAYOUT, 0, 0);
-}
-
 }  // namespace
-
-LRESULT ExecuteCommand(HWND hwnd, UINT command) {
-    switch (command) {
-        case 107:
-            PostMessage(hwnd, WM_CLOSE, 0, 0);
-            return 0;
-        case 1017:
-            ToggleSideWindow(&app.statusExpanded, app.hwndStatus, "Quillmar20_Status",
-                             "Quillmar Status");
-            return 0;
-        case 1018:
-            ToggleSideWindow(&app.objectsExpanded, app.hwndObjects, "Quillmar20_Objects",
-                             "Quillmar Objects");
-            return 0;
-        case 1035:
-            WinHelp(hwnd, app.helpFilePath.c_str(), HELP_INDEX, 0);
-            return 0;
-        case 1036:
-            WinHelp(hwnd, "WINHELP.HLP", HELP_INDEX, 0);
-            return 0;
-        default:
-            // The other commands arrive with the issues that own them.
-            return 0;
-    }
-}
 
 LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -95,75 +65,117 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             app.hwndMain = hwnd;
             app.fontsMenuBuilt = 1;
             PostMessage(hwnd, UM_INIT, 0, 0);
-            return 0;
+            break;
         case UM_INIT:
             app.fontsMenuBuilt = 0;
             GivePicturesToMenu(app.hMainMenu);
             GivePicturesToMenu(app.hSideMenu);
             UpdatePrinterMetrics();
             PostMessage(hwnd, UM_CREATECHILDREN, 0, 0);
-            return 0;
+            break;
         case UM_CREATECHILDREN:
             CreateChildren(hwnd);
             if (!app.commandLineFile.empty()) {
                 PostMessage(hwnd, UM_OPENCOMMANDLINE, 0, 0);
             }
-            return 0;
+            break;
         case WM_SIZE:
             app.clientWidth = LOWORD(static_cast<DWORD>(lParam));
             app.clientHeight = HIWORD(static_cast<DWORD>(lParam));
             LayoutFrame();
-            return 0;
+            break;
         case UM_LAYOUT:
             LayoutFrame();
-            return 0;
+            break;
         case WM_CLOSE:
-            // The unsaved-changes question comes with the file commands.
+            if (objects.documentDirty && askSaveChanges(hwnd, currentFileName) == IDCANCEL) {
+                break;
+            }
             DestroyWindow(hwnd);
-            return 0;
+            break;
         case WM_QUERYENDSESSION:
+            if (objects.documentDirty && askSaveChanges(hwnd, currentFileName) == IDCANCEL) {
+                break;  // refused: 0
+            }
             return 1;
         case WM_DESTROY:
             WinHelp(hwnd, app.helpFilePath.c_str(), HELP_QUIT, 0);
             PostQuitMessage(0);
-            return 0;
-        case WM_COMMAND:
-            return ExecuteCommand(hwnd, static_cast<UINT>(wParam));
+            break;
+        case WM_WININICHANGE:
+        case WM_DEVMODECHANGE:
+            UpdatePrinterMetrics();
+            forgetSizesMenuFace();
+            app.fontsMenuBuilt = 0;
+            break;
+        case WM_FONTCHANGE:
+            forgetSizesMenuFace();
+            app.fontsMenuBuilt = 0;
+            break;
+        case WM_COMMAND: {
+            const UINT command = LOWORD(wParam);
+            if (command < 400 || command > 590) {
+                return ExecuteCommand(hwnd, command);
+            }
+            // Faces and sizes change what the font menus show.
+            ExecuteCommand(hwnd, command);
+            break;
+        }
         case WM_HSCROLL:
         case WM_VSCROLL:
             // The scroll bars are the frame's children; the view scrolls.
             PostMessage(app.hwndView, msg, wParam, lParam);
-            return 0;
+            break;
+        case WM_INITMENUPOPUP:
+            if (HIWORD(static_cast<DWORD>(lParam)) == 0) {
+                UpdateMenuState(HMENU(static_cast<std::uint32_t>(wParam)),
+                                LOWORD(static_cast<DWORD>(lParam)));
+            }
+            break;
         case WM_LBUTTONDOWN:
             MessageBeep(0);
-            return 0;
+            break;
         case WM_KEYDOWN:
-            return 0;
+            break;
+        case WM_RENDERFORMAT:
+            renderClipboardFormat(hwnd, static_cast<UINT>(wParam));
+            break;
+        case WM_RENDERALLFORMATS:
+            renderAllClipboardFormats(hwnd);
+            break;
+        case WM_DESTROYCLIPBOARD:
+            clipboardDestroyed(hwnd);
+            break;
         case UM_REMEASURE:
             if (app.hwndView) {
                 InvalidateRect(app.hwndView, nullptr, TRUE);
                 LayoutView(app.hwndView);
             }
-            return 0;
+            break;
         case UM_FONTCHANGED:
-            return 0;
+            break;
         case UM_BUFFERCORRUPT:
             MessageBox(hwnd, "Object buffer is corrupt\nMust start from scratch.",
                        "Quillmar - ERROR", MB_OK);
-            // Until the New command arrives with the file commands, the
-            // buffer is emptied the way New empties it.
+            // Until New arrives with the file commands, the buffer is
+            // emptied here the way New empties it.
             EmptyObjectBuffer();
             selection.selectedCount = 0;
             InvalidateRect(app.hwndView, nullptr, TRUE);
-            return 0;
+            PostMessage(hwnd, WM_COMMAND, 100, 0);
+            break;
         case UM_OPENCOMMANDLINE:
             if (!app.commandLineFile.empty()) {
                 const std::string name = app.commandLineFile;
                 app.commandLineFile.clear();
                 OpenDrawingFile(name);
             }
-            return 0;
+            break;
         default:
             return DefWindowProc(hwnd, msg, wParam, lParam);
     }
+    // Anything the frame handled itself may have changed the printer or the
+    // current face.
+    refreshFontMenus(hwnd);
+    return 0;
 }

@@ -1,13 +1,10 @@
-// The frame window: its window procedure, the command dispatcher and the
-// arrangement of its child windows.
+// The frame window: its window procedure and the arrangement of its child
+// windows. The command dispatcher is in shell/commands.h.
 #pragma once
 
 #include "platform/window.h"
 
 LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// Returns 0, or for Save and Save As the result of the save.
-LRESULT ExecuteCommand(HWND hwnd, UINT command);
 
 // Places the status and objects windows and the view area for the last
 // client size of the frame.

@@ -1,6 +1,7 @@
 // Start-up: the window classes, InitInstance in its order, and Shutdown.
 #include "shell/init.h"
 
+#include "dialogs/dialogs.h"
 #include "model/object_buffer.h"
 #include "panels/panels.h"
 #include "platform/dialog.h"
@@ -52,6 +53,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
 
 bool InitInstance(HINSTANCE instance, int show) {
     app.hInstance = instance;
+    InstallDialogs();
     if (!CreateToolboxPictures()) {
         return false;
     }

@@ -22,8 +22,9 @@ inline constexpr UINT kAutoScrollTimer = 1;
 inline constexpr UINT kAutoScrollInterval = 200;
 
 // The text dialog for the text record at tracking.editTextOffset, owned by
-// the view; nonzero when it changed the record. Until the dialogs exist it
-// shows nothing and returns 0; tests put their own in its place.
+// the view; nonzero when it changed the record. Start-up puts the real one
+// here (InstallDialogs); until then it shows nothing and returns 0, and
+// tests may put their own in its place.
 extern int (*editTextDialog)(HWND owner);
 
 // Each returns what the view's window procedure returns for it.

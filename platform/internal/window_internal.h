@@ -108,6 +108,11 @@ void SendFromQt(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // reports its own (tests set one; offscreen there is none).
 void SetAssumedFrameMargins(const QMargins& margins);
 
+// Gives a top-level window this client size and keeps it when the window
+// system decorates the window: the decoration goes around the client
+// instead of into it (dialogs, whose templates size the client).
+void KeepClientSize(HWND hwnd, int width, int height);
+
 // A nested loop of ours (modal dialogs, message boxes, popup menus) that
 // runs until done() is true. Returns false when WM_QUIT arrived (it is
 // posted again for the outer loop) or when a test script ran dry.

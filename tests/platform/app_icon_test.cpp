@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QWidget>
 
+#include "platform/dialog.h"
 #include "platform/harness.h"
 #include "platform/internal/window_internal.h"
 #include "platform/window.h"
@@ -45,6 +48,44 @@ TEST_F(AppIconTest, WindowOfTheIconClassShowsThePicture) {
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(32, 32).size(), QSize(32, 32));
     EXPECT_TRUE(IconOf("PlainFrame", HICON()).isNull());
+}
+
+// An icon control of a dialog shows the icon its text names.
+TEST_F(AppIconTest, IconControlShowsTheNamedProgramIcon) {
+    DialogTemplate t;
+    t.cx = 100;
+    t.cy = 60;
+    t.controls = {
+        {ControlKind::Icon, 10, "AppIcon", 4, 4, 20, 20, 0},
+        {ControlKind::Icon, 11, "appicon", 30, 4, 20, 20, 0},
+        {ControlKind::Icon, 12, "NoSuchIcon", 56, 4, 20, 20, 0},
+    };
+    RegisterDialogResource("IconBox", t);
+    const QImage program = QIcon(QStringLiteral(":/icons/appicon.png")).pixmap(32, 32).toImage();
+    ASSERT_FALSE(program.isNull());
+    const auto shown = [](HWND dlg, int id) {
+        auto* label =
+            qobject_cast<QLabel*>(platform::detail::FindWindowRec(GetDlgItem(dlg, id))->widget);
+        return label == nullptr ? QImage() : label->pixmap().toImage();
+    };
+    harness::OnIdle([&](HWND dlg) {
+        for (int id : {10, 11}) {
+            const QImage image = shown(dlg, id);
+            EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32).scaled(32, 32),
+                      program.convertToFormat(QImage::Format_ARGB32))
+                << "control " << id;
+        }
+        // An unknown name still shows a picture, just not the program's.
+        const QImage other = shown(dlg, 12);
+        EXPECT_FALSE(other.isNull());
+        EXPECT_NE(other.convertToFormat(QImage::Format_ARGB32).scaled(32, 32),
+                  program.convertToFormat(QImage::Format_ARGB32));
+        EndDialog(dlg, 1);
+    });
+    const DLGPROC proc = [](HWND, UINT msg, WPARAM, LPARAM) -> BOOL {
+        return msg == WM_INITDIALOG;
+    };
+    EXPECT_EQ(DialogBox(HINSTANCE(), "IconBox", HWND(), proc), 1);
 }
 
 }  // namespace

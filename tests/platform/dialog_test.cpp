@@ -8,6 +8,7 @@
 
 #include "platform/harness.h"
 #include "platform/harness_dialog.h"
+#include "platform/internal/window_internal.h"
 #include "platform/window.h"
 
 namespace {
@@ -464,6 +465,23 @@ TEST_F(DialogTest, MultiLineLimitAndSelectionCountLineBreaksAsTwo) {
     EXPECT_EQ(Run(), 1);
 }
 
+// Ctrl+A selects the whole text, so typing replaces it; other Ctrl letters
+// type nothing.
+TEST_F(DialogTest, CtrlLettersAreCommandsInBothKindsOfEdit) {
+    harness::OnIdle([](HWND dlg) {
+        for (const int id : {kEdit, kText}) {
+            SetDlgItemText(dlg, id, "old text");
+            harness::SetControlText(Item(id), "new");
+            EXPECT_EQ(ItemText(dlg, id), "new") << "edit " << id;
+            harness::PressKey(Item(id), 'B', /*ctrl=*/true);
+            harness::PressKey(Item(id), 'B', /*ctrl=*/true, /*shift=*/true);
+            EXPECT_EQ(ItemText(dlg, id), "new") << "edit " << id;
+        }
+        EndDialog(dlg, IDOK);
+    });
+    EXPECT_EQ(Run(), IDOK);
+}
+
 TEST_F(DialogTest, EditNotifiesChangesFromTheProgramAndFocus) {
     harness::OnIdle([](HWND dlg) {
         P().log.clear();
@@ -710,6 +728,33 @@ TEST_F(DialogTest, DialogUnitsFollowTheFont) {
     EXPECT_TRUE(MapDialogRect(dlg, &r));
     EXPECT_EQ(r, (RECT{4 * cx / 4, 8 * cy / 8, 40 * cx / 4, 16 * cy / 8}));
     DestroyWindow(dlg);
+}
+
+// The decoration goes around the client area the template gives, both when
+// it is assumed and once the window system has put its own on.
+TEST_F(DialogTest, TheTemplateSizesTheClientAreaWhateverTheDecoration) {
+    platform::detail::SetAssumedFrameMargins(QMargins(4, 20, 4, 4));
+    const LONG units = GetDialogBaseUnits();
+    const int width = 200 * LOWORD(static_cast<DWORD>(units)) / 4;
+    const int height = 140 * HIWORD(static_cast<DWORD>(units)) / 8;
+    const auto expectClient = [&](HWND dlg) {
+        RECT client;
+        ASSERT_TRUE(GetClientRect(dlg, &client));
+        EXPECT_EQ(client.right, width);
+        EXPECT_EQ(client.bottom, height);
+    };
+    harness::OnIdle([&](HWND dlg) {
+        expectClient(dlg);
+        RECT outer;
+        ASSERT_TRUE(GetWindowRect(dlg, &outer));
+        EXPECT_GE(outer.right - outer.left, width);
+        EXPECT_GE(outer.bottom - outer.top, height);
+    });
+    harness::OnIdle([&](HWND dlg) {
+        expectClient(dlg);
+        EndDialog(dlg, IDOK);
+    });
+    EXPECT_EQ(Run(), IDOK);
 }
 
 TEST_F(DialogTest, TheDialogIsPaintedInTheButtonFaceGrey) {
