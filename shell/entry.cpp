@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/init.h"
 
+#include <clocale>
 #include <string>
 
 namespace {
@@ -28,6 +29,9 @@ std::string FileNamed(const char* commandLine) {
 }  // namespace
 
 int QuillmarMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show) {
+    // Numbers are written and read with a decimal point whatever the
+    // user's language: the dialogs' spacings, the status window's inches.
+    std::setlocale(LC_NUMERIC, "C");
     app.commandLineFile = FileNamed(commandLine);
     // A second instance uses the classes of the first.
     if (!previous && !RegisterWindowClasses(instance)) {

@@ -1,5 +1,6 @@
 // Start-up through the entry routine: its stages, the windows it leaves,
 // the menu pictures, running out of memory, a second instance and the end.
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -254,3 +255,12 @@ TEST_F(StartupTest, AFirstInstanceWhoseClassesExistAlreadyEndsWithoutAWindow) {
 }
 
 }  // namespace
+
+// Qt puts the C library into the user's language, where a comma may be the
+// decimal point; the program's numbers always use a point.
+TEST_F(StartupTest, NumbersAreWrittenWithADecimalPointWhateverTheLanguage) {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C.UTF-8"), nullptr);
+    ASSERT_STRNE(std::setlocale(LC_NUMERIC, nullptr), "C");
+    RunProgram();
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
