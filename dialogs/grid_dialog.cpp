@@ -45,8 +45,9 @@ void ShowInches(HWND dlg, int id, float inches) {
     SetDlgItemText(dlg, id, text);
 }
 
-// The edit's number as a 32-bit float; false for text that is not a number
-// as a whole, or a spacing the view cannot use (0 or below, too large).
+// The number the edit's text starts with, as a 32-bit float (what follows
+// it, such as " in", is ignored); false for text that does not start with
+// a number, or a spacing the view cannot use (0 or below, too large).
 bool ReadSpacing(HWND dlg, int id, float* out) {
     char text[kReadLength + 1];
     GetDlgItemText(dlg, id, text, sizeof text);
@@ -62,11 +63,6 @@ bool ReadSpacing(HWND dlg, int id, float* out) {
     const auto r = std::from_chars(p, end, value, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr == p) {
         return false;
-    }
-    for (const char* q = r.ptr; q < end; ++q) {
-        if (!std::isspace(static_cast<unsigned char>(*q))) {
-            return false;
-        }
     }
     if (!std::isfinite(value) || value > std::numeric_limits<float>::max()) {
         return false;

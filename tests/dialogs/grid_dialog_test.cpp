@@ -111,6 +111,9 @@ TEST_F(GridDialogTest, OkStoresEachRowIntoBothAxesAsFloats) {
         // The edit holds ten characters; nine of them are read.
         {"0.12345678", 0.1234567f},
         {"0.0625", 0.0625f},
+        // As the standard conversion reads them: the number at the start.
+        {"0.25 in", 0.25f},
+        {"1/16", 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -137,7 +140,7 @@ TEST_F(GridDialogTest, OkStoresEachRowIntoBothAxesAsFloats) {
 // field to mend selected, and nothing is stored, not even the good rows.
 TEST_F(GridDialogTest, RefusesSpacingsThatAreNotPositiveNumbers) {
     const char* const refused[] = {"0",      "0.0000", "-0.5", "-2",  "abc", "",
-                                   "0.5 in", "1e-50",  "inf",  "nan", "1e39"};
+                                   "in 0.5", "1e-50",  "inf",  "nan", "1e39"};
     for (const char* typed : refused) {
         SCOPED_TRACE(typed);
         harness::ClearMessageBoxes();
