@@ -1,8 +1,11 @@
 #include "dialogs/dialogs.h"
 
 #include "dialogs/edit_text_dialog.h"
+#include "dialogs/setdoc_dialog.h"
+#include "shell/commands.h"
 #include "view/mouse.h"
 
 void InstallDialogs() {
     editTextDialog = RunEditTextDialog;
+    setupDocumentDialog = RunSetupDocumentDialog;
 }

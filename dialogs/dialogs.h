@@ -1,5 +1,6 @@
-// The grid, value, text and about dialogs.
+// The document setup, grid, value, text and about dialogs.
 #pragma once
 
-// Hands the view its text dialog. Called once at start-up.
+// Hands the view its text dialog and the frame its Setup Document dialog.
+// Called once at start-up.
 void InstallDialogs();

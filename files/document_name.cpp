@@ -1,3 +1,4 @@
 #include "files/document_name.h"
 
 std::string currentFileName;
+std::string currentFilePath;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "files/file_dialogs.h"
 #include "files/file_messages.h"
 #include "model/object_record.h"
 #include "platform/dialog.h"
@@ -464,14 +465,29 @@ std::string FormatFileMessage(const char* format, const std::string& name) {
     return text;
 }
 
-HGLOBAL LoadDrawing(HINSTANCE, OFSTRUCT* openRecord, const std::string& name) {
+HGLOBAL LoadDrawing(HINSTANCE instance, OFSTRUCT* openRecord, const std::string& name) {
+    std::string given = name;
+    return LoadDrawing(instance, openRecord, &given, FALSE);
+}
+
+HGLOBAL LoadDrawing(HINSTANCE instance, OFSTRUCT* openRecord, std::string* nameOut, BOOL askName) {
+    OFSTRUCT chosen;
+    if (openRecord == nullptr) {
+        openRecord = &chosen;
+    }
+    std::string unnamed;
+    if (nameOut == nullptr) {
+        nameOut = &unnamed;
+    }
+    if (askName && !RunOpenDialog(instance, app.hwndMain, nameOut, openRecord)) {
+        return {};
+    }
+    const std::string& name = *nameOut;
     const char* message = nullptr;
     HGLOBAL result;
     {
         BusyCursor busy;
-        const HFILE file = openRecord == nullptr
-                               ? HFILE_ERROR
-                               : OpenFile(name.c_str(), openRecord, OF_REOPEN | OF_READ);
+        const HFILE file = OpenFile(name.c_str(), openRecord, OF_REOPEN | OF_READ);
         if (file == HFILE_ERROR) {
             message = kMsgCannotOpen;
         } else {
@@ -485,12 +501,36 @@ HGLOBAL LoadDrawing(HINSTANCE, OFSTRUCT* openRecord, const std::string& name) {
     return result;
 }
 
-int SaveDrawing(HINSTANCE, HWND /*owner*/, HGLOBAL buffer, std::uint32_t byteCount,
+int SaveDrawing(HINSTANCE instance, HWND owner, HGLOBAL buffer, std::uint32_t byteCount,
                 OFSTRUCT* openRecord, const std::string& name) {
+    std::string given = name;
+    return SaveDrawing(instance, owner, buffer, byteCount, openRecord, &given, FALSE);
+}
+
+int SaveDrawing(HINSTANCE instance, HWND owner, HGLOBAL buffer, std::uint32_t byteCount,
+                OFSTRUCT* openRecord, std::string* nameOut, BOOL askName) {
     OFSTRUCT parsed;
     if (openRecord == nullptr) {
         openRecord = &parsed;
     }
+    std::string unnamed;
+    if (nameOut == nullptr) {
+        nameOut = &unnamed;
+    }
+    if (askName) {
+        int exists = 0;
+        if (!RunSaveDialog(instance, owner, &exists, nameOut, openRecord)) {
+            return 0;
+        }
+        if (exists != 0) {
+            const std::string question = FormatFileMessage(kMsgReplaceExisting, *nameOut);
+            if (MessageBox(owner, question.c_str(), kFileCaption, MB_YESNO | MB_ICONQUESTION) !=
+                IDYES) {
+                return 0;
+            }
+        }
+    }
+    const std::string& name = *nameOut;
     if (openRecord->path.empty()) {
         OpenFile(name.c_str(), openRecord, OF_PARSE);
     }

@@ -171,12 +171,21 @@ std::string FormatFileMessage(const char* format, const std::string& name);
 // null after a failure, which has been reported. Once the header has been
 // read its settings are in force, whatever happens to the body.
 HGLOBAL LoadDrawing(HINSTANCE instance, OFSTRUCT* openRecord, const std::string& name);
+// The same; with askName the Open dialog first fills name and openRecord,
+// and its Cancel gives null at once, saying and changing nothing.
+HGLOBAL LoadDrawing(HINSTANCE instance, OFSTRUCT* openRecord, std::string* name, BOOL askName);
 
 // Writes byteCount bytes of buffer with the signature and the header of the
 // current settings to openRecord->path (resolved from name when empty).
 // 1 on success; 0 after a failure, which has been reported.
 int SaveDrawing(HINSTANCE instance, HWND owner, HGLOBAL buffer, std::uint32_t byteCount,
                 OFSTRUCT* openRecord, const std::string& name);
+// The same; with askName the Save dialog first fills name (the bare file
+// name) and openRecord, and a file that is there already is replaced only
+// after owner's "Replace existing" question is answered Yes. Cancel and No
+// give 0, saying nothing and leaving the disk untouched.
+int SaveDrawing(HINSTANCE instance, HWND owner, HGLOBAL buffer, std::uint32_t byteCount,
+                OFSTRUCT* openRecord, std::string* name, BOOL askName);
 
 // Converts a block of old records ended by a zero kind byte into a new
 // block in the current layout, text sizes rescaled by metrics.logPixelsY.

@@ -13,3 +13,8 @@ inline constexpr const char* kMsgDamaged = "The file %s is damaged and cannot be
 inline constexpr const char* kMsgTooLarge = "The file %s is too large for a drawing.";
 inline constexpr const char* kMsgCannotCreate = "Cannot create file %s";
 inline constexpr const char* kMsgCannotWrite = "Cannot write file %s to disk";
+
+// Questions, caption kFileCaption.
+inline constexpr const char* kMsgReplaceExisting = "Replace existing %s";
+inline constexpr const char* kMsgSaveChanges = "Save current changes: %s";
+inline constexpr const char* kUntitledName = "(untitled)";

@@ -7,25 +7,30 @@
 #include "model/selection.h"
 #include "model/undo.h"
 #include "panels/description.h"
-#include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/window.h"
 #include "shell/app.h"
 #include "shell/frame.h"
 
-bool OpenDrawingFile(const std::string& name) {
-    OFSTRUCT openRecord;
-    OpenFile(name.c_str(), &openRecord, OF_PARSE);
-    const HGLOBAL loaded = LoadDrawing(app.hInstance, &openRecord, name);
+bool OpenDrawing(OFSTRUCT* openRecord, std::string* name, BOOL askName) {
+    // The reader takes a header's settings over before it looks at the
+    // body; a drawing that is then refused must not leave them behind.
+    const DocumentSettings before = settings;
+    if (!askName && openRecord->path.empty()) {
+        OpenFile(name->c_str(), openRecord, OF_PARSE);
+    }
+    const HGLOBAL loaded = LoadDrawing(app.hInstance, openRecord, name, askName);
     if (!loaded) {
+        settings = before;
         return false;
     }
     SetupUndo("Open");
-    // The first sheet is on view, as after "First Sheet".
-    current.currentSheet = 1;
+    PostMessage(app.hwndMain, WM_COMMAND, 1023, 0);  // First Sheet
     GlobalFree(objects.hObjects);
     objects.hObjects = loaded;
     objects.objectBytesUsed = CountObjectBytes(loaded);
-    currentFileName = name;
+    currentFileName = *name;
+    currentFilePath = openRecord->path;
     UpdateFrameTitle();
     objects.documentDirty = 0;
     FitSheetToPrinter();
@@ -34,4 +39,10 @@ bool OpenDrawingFile(const std::string& name) {
     InvalidateRect(app.hwndView, nullptr, TRUE);
     ClearDescription();
     return true;
+}
+
+bool OpenDrawingFile(const std::string& name) {
+    OFSTRUCT openRecord;
+    std::string given = name;
+    return OpenDrawing(&openRecord, &given, FALSE);
 }

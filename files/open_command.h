@@ -1,10 +1,20 @@
-// Opening a drawing into the program: the load and what follows it.
+// Opening a drawing into the program: the load and what follows it, shared
+// by the command line and the Open command.
 #pragma once
 
 #include <string>
 
-// Loads the drawing named (the reader reports failures itself) and makes it
-// the document: the old buffer goes, the file name and caption follow, the
-// sheet is fitted and the view laid out again. False when nothing was
-// loaded; the old drawing then stays.
+#include "platform/file.h"
+#include "platform/handles.h"
+
+// Loads a drawing (askName: through the Open dialog, which fills name and
+// openRecord; else from openRecord's path, or name resolved when it has
+// none) and makes it the document: the old drawing goes into the undo
+// snapshot "Open", the name, path and caption follow, the sheet is fitted
+// and the view laid out again. False when nothing was loaded (cancelled, or
+// a failure the reader has reported); the drawing, its name, dirty flag,
+// undo snapshot and the document settings are then as they were.
+bool OpenDrawing(OFSTRUCT* openRecord, std::string* name, BOOL askName);
+
+// The drawing named on the command line.
 bool OpenDrawingFile(const std::string& name);

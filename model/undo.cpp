@@ -61,6 +61,7 @@ bool SetupUndo(const char* name) {
     undo.undoAvailable = 1;
     undo.undoName = name != nullptr ? name : "";
     undo.undoFileName = currentFileName;
+    undo.undoFilePath = currentFilePath;
     undo.undoDirty = objects.documentDirty;
     undo.undoTitle = "(Undo " + undo.undoName + ")";
     return true;
@@ -72,6 +73,7 @@ bool SwapUndo() {
     }
     std::swap(objects.hObjects, objects.hUndoBuffer);
     std::swap(currentFileName, undo.undoFileName);
+    std::swap(currentFilePath, undo.undoFilePath);
     // The title becomes the name Undo offers next, and the old name waits
     // to come back after the next Undo.
     std::swap(undo.undoName, undo.undoTitle);

@@ -16,6 +16,9 @@ struct UndoState {
     std::string undoTitle;  // "(Undo " + name + ")", the name after Undo
     // currentFileName of the other state, whole however long it is.
     std::string undoFileName;
+    // currentFilePath of the other state, so Save after Undo writes where
+    // that drawing came from.
+    std::string undoFilePath;
     WORD undoDirty = 0;
 };
 
@@ -28,8 +31,8 @@ inline constexpr UINT kUndoCommand = 200;
 // returns false: the caller goes on without undo.
 bool SetupUndo(const char* name);
 
-// Exchanges the drawing, its file name, dirty flag and byte count with the
-// snapshot's; false, doing nothing, when there is no snapshot.
+// Exchanges the drawing, its file name and path, dirty flag and byte count
+// with the snapshot's; false, doing nothing, when there is no snapshot.
 bool SwapUndo();
 
 // Command 200.

@@ -293,13 +293,21 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- Statics ----
 
+// Where a static keeps text set in Qt's characters.
+constexpr char kUnicodeText[] = "quillmarUnicodeText";
+
+QString StaticText(HWND hwnd, const QLabel* label) {
+    const QVariant unicode = label->property(kUnicodeText);
+    return unicode.isValid() ? unicode.toString() : FromAnsi(GetWindowTextString(hwnd));
+}
+
 void ShowStaticText(HWND hwnd) {
     auto* label = qobject_cast<QLabel*>(WidgetOf(hwnd));
     const DWORD style = GetWindowStyle(hwnd);
     if (label == nullptr || (style & SS_TYPEMASK) == SS_ICON) {
         return;
     }
-    const QString text = FromAnsi(GetWindowTextString(hwnd));
+    const QString text = StaticText(hwnd, label);
     if ((style & SS_NOPREFIX) || label->buddy() != nullptr) {
         label->setText(text);
     } else {
@@ -345,6 +353,9 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             DisableIfAsked(hwnd);
             return 0;
         case WM_SETTEXT:
+            if (QWidget* label = WidgetOf(hwnd)) {
+                label->setProperty(kUnicodeText, QVariant());
+            }
             DefWindowProc(hwnd, msg, wParam, lParam);
             ShowStaticText(hwnd);
             return TRUE;
@@ -914,6 +925,39 @@ void SetLabelBuddy(HWND label, HWND target) {
     }
     l->setBuddy(t);
     ShowStaticText(label);
+}
+
+bool SetControlUnicodeText(HWND control, const QString& text) {
+    QWidget* widget = WidgetOf(control);
+    if (auto* le = dynamic_cast<LineEdit*>(widget)) {
+        le->SetText(text);
+        return true;
+    }
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label == nullptr || !IsClass(control, "Static") ||
+        (GetWindowStyle(control) & SS_TYPEMASK) == SS_ICON) {
+        return false;
+    }
+    const std::string ansi = ToAnsi(text);
+    SendMessage(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(ansi.c_str()));
+    label->setProperty(kUnicodeText, text);
+    ShowStaticText(control);
+    return true;
+}
+
+bool ControlUnicodeText(HWND control, QString* text) {
+    QWidget* widget = WidgetOf(control);
+    if (auto* le = dynamic_cast<LineEdit*>(widget)) {
+        *text = le->text();
+        return true;
+    }
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label == nullptr || !IsClass(control, "Static") ||
+        (GetWindowStyle(control) & SS_TYPEMASK) == SS_ICON) {
+        return false;
+    }
+    *text = StaticText(control, label);
+    return true;
 }
 
 int ListAddItem(HWND list, const QString& text, ItemKind kind) {

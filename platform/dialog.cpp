@@ -368,6 +368,11 @@ void RestoreOwner(HWND disabled) {
     }
 }
 
+bool DialogEnded(HWND dlg) {
+    const DialogState* st = StateOf(dlg);
+    return st == nullptr || st->ended;
+}
+
 }  // namespace platform::detail
 
 using namespace platform::detail;

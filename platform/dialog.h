@@ -231,10 +231,20 @@ inline constexpr UINT DDL_EXCLUSIVE = 0x8000;
 // leaves only the pattern in path, fills the list box (when idListBox
 // is not 0) with the matching files (patterns with * and ? match without
 // regard to case), "[name]" for directories and "[..]" above, and shows the
-// directory in the static idStaticPath (when not 0). FALSE, with nothing
+// directory in the static idStaticPath (when not 0) as its characters. FALSE, with nothing
 // changed, when the directory cannot be read or the list box is missing.
 int DlgDirList(HWND dlg, char* path, int idListBox, int idStaticPath, UINT fileType);
 // The list box's selection into out (at least 128 bytes): "name/" and TRUE
 // for a directory, the name and FALSE for a file; FALSE and "" without a
 // selection. Names are in the file system's bytes.
 BOOL DlgDirSelect(HWND dlg, char* out, int idListBox);
+// The same for paths and names of any length, nothing cut; "\" is a
+// character of a name, as it is on this file system.
+int DlgDirList(HWND dlg, std::string* path, int idListBox, int idStaticPath, UINT fileType);
+BOOL DlgDirSelect(HWND dlg, std::string* out, int idListBox);
+
+// The text of an edit or a static as a name in the file system's bytes
+// (UTF-8), shown as the characters it stands for rather than as ANSI text.
+// FALSE (and "") for other controls.
+BOOL SetDlgItemFileName(HWND dlg, int id, const std::string& name);
+std::string GetDlgItemFileName(HWND dlg, int id);

@@ -1,5 +1,6 @@
-// Directory listings into list boxes, the pieces a file dialog is built
-// from: DlgDirList, DlgDirSelect and LB_DIR.
+// Directory listings into list boxes and names in controls, the pieces a
+// file dialog is built from: DlgDirList, DlgDirSelect, LB_DIR and the
+// file-name texts.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,8 +66,10 @@ void CopyOut(const QString& text, char* out) {
 }
 
 // Splits a path into the directory to list and the pattern.
-void SplitPath(QString path, QString* dir, QString* pattern) {
-    path.replace(u'\\', u'/');
+void SplitPath(QString path, bool backslashSeparates, QString* dir, QString* pattern) {
+    if (backslashSeparates) {
+        path.replace(u'\\', u'/');
+    }
     const qsizetype slash = path.lastIndexOf(u'/');
     const QString last = path.mid(slash + 1);
     // The prefix keeps its slash, so that "/x" lists the root.
@@ -129,7 +132,68 @@ int ListDirectory(HWND list, UINT fileType, const QString& pattern) {
 
 }  // namespace platform::detail
 
+namespace {
+
 using namespace platform::detail;
+
+QString DecodeName(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string EncodeName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+// Lists what path names and leaves its pattern in *pattern; false, with
+// nothing changed, when the directory cannot be read or a list box that
+// was asked for is missing.
+bool ListPath(HWND dlg, const QString& path, bool backslashSeparates, QString* pattern,
+              int idListBox, int idStaticPath, UINT fileType) {
+    HWND list;
+    if (idListBox != 0) {
+        list = GetDlgItem(dlg, idListBox);
+        if (!list) {
+            return false;
+        }
+    }
+    QString dir;
+    SplitPath(path, backslashSeparates, &dir, pattern);
+    const QFileInfo info(dir);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable() ||
+        !QDir::setCurrent(info.absoluteFilePath())) {
+        return false;
+    }
+    if (list) {
+        ListReset(list);
+        ListDirectory(list, fileType, *pattern);
+    }
+    if (idStaticPath != 0) {
+        if (const HWND shown = GetDlgItem(dlg, idStaticPath)) {
+            SetControlUnicodeText(shown, QDir::currentPath());
+        }
+    }
+    return true;
+}
+
+// The selected entry as a name, "name/" for a directory; false and "" for
+// a file or no selection (*directory tells which).
+bool SelectedEntry(HWND dlg, int idListBox, QString* out, bool* directory) {
+    out->clear();
+    *directory = false;
+    QString text;
+    ItemKind kind = ItemKind::Text;
+    if (!ListSelection(GetDlgItem(dlg, idListBox), &text, &kind)) {
+        return false;
+    }
+    // Items the program added itself say nothing of what they are; their
+    // brackets do.
+    const bool bracketed = text.size() >= 2 && text.startsWith(u'[') && text.endsWith(u']');
+    *directory = kind == ItemKind::Directory || (kind == ItemKind::Text && bracketed);
+    *out = *directory ? (bracketed ? text.mid(1, text.size() - 2) : text) + QLatin1Char('/') : text;
+    return true;
+}
+
+}  // namespace
 
 int DlgDirList(HWND dlg, char* path, int idListBox, int idStaticPath, UINT fileType) {
     if (path == nullptr) {
@@ -139,31 +203,25 @@ int DlgDirList(HWND dlg, char* path, int idListBox, int idStaticPath, UINT fileT
     if (length == kPathBuffer) {
         return FALSE;  // no terminator where there must be one
     }
-    HWND list;
-    if (idListBox != 0) {
-        list = GetDlgItem(dlg, idListBox);
-        if (!list) {
-            return FALSE;
-        }
-    }
-    QString dir;
     QString pattern;
-    SplitPath(QFile::decodeName(QByteArray(path, static_cast<qsizetype>(length))), &dir, &pattern);
-    const QFileInfo info(dir);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable() ||
-        !QDir::setCurrent(info.absoluteFilePath())) {
+    if (!ListPath(dlg, QFile::decodeName(QByteArray(path, static_cast<qsizetype>(length))), true,
+                  &pattern, idListBox, idStaticPath, fileType)) {
         return FALSE;
     }
     CopyOut(pattern, path);
-    if (list) {
-        ListReset(list);
-        ListDirectory(list, fileType, pattern);
+    return TRUE;
+}
+
+int DlgDirList(HWND dlg, std::string* path, int idListBox, int idStaticPath, UINT fileType) {
+    // A name holds no NUL; one here would cut the path short unseen.
+    if (path == nullptr || path->find('\0') != std::string::npos) {
+        return FALSE;
     }
-    if (idStaticPath != 0) {
-        if (const HWND path = GetDlgItem(dlg, idStaticPath)) {
-            SetWindowText(path, ToAnsi(QDir::currentPath()).c_str());
-        }
+    QString pattern;
+    if (!ListPath(dlg, DecodeName(*path), false, &pattern, idListBox, idStaticPath, fileType)) {
+        return FALSE;
     }
+    *path = EncodeName(pattern);
     return TRUE;
 }
 
@@ -171,19 +229,31 @@ BOOL DlgDirSelect(HWND dlg, char* out, int idListBox) {
     if (out == nullptr) {
         return FALSE;
     }
-    out[0] = '\0';
     QString text;
-    ItemKind kind = ItemKind::Text;
-    if (!ListSelection(GetDlgItem(dlg, idListBox), &text, &kind)) {
-        return FALSE;
-    }
-    // Items the program added itself say nothing of what they are; their
-    // brackets do.
-    const bool bracketed = text.size() >= 2 && text.startsWith(u'[') && text.endsWith(u']');
-    const bool directory = kind == ItemKind::Directory || (kind == ItemKind::Text && bracketed);
-    if (directory) {
-        text = (bracketed ? text.mid(1, text.size() - 2) : text) + QLatin1Char('/');
-    }
+    bool directory = false;
+    SelectedEntry(dlg, idListBox, &text, &directory);
     CopyOut(text, out);
     return directory ? TRUE : FALSE;
+}
+
+BOOL DlgDirSelect(HWND dlg, std::string* out, int idListBox) {
+    if (out == nullptr) {
+        return FALSE;
+    }
+    QString text;
+    bool directory = false;
+    SelectedEntry(dlg, idListBox, &text, &directory);
+    *out = EncodeName(text);
+    return directory ? TRUE : FALSE;
+}
+
+BOOL SetDlgItemFileName(HWND dlg, int id, const std::string& name) {
+    const HWND control = GetDlgItem(dlg, id);
+    return control && SetControlUnicodeText(control, DecodeName(name)) ? TRUE : FALSE;
+}
+
+std::string GetDlgItemFileName(HWND dlg, int id) {
+    QString text;
+    const HWND control = GetDlgItem(dlg, id);
+    return control && ControlUnicodeText(control, &text) ? EncodeName(text) : std::string();
 }

@@ -53,6 +53,12 @@ std::string Resolve(const char* name) {
     return out.empty() ? std::string("/") : out;
 }
 
+// By the rights we act with, as an open would be judged, not the real
+// user's.
+bool MayAccess(const char* path, int mode) {
+    return faccessat(AT_FDCWD, path, mode, AT_EACCESS) == 0;
+}
+
 bool IsRegular(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -249,7 +255,12 @@ HFILE OpenFile(const char* name, OFSTRUCT* of, UINT style) {
     }
     if ((style & OF_EXIST) != 0) {
         struct stat st;
-        return stat(path, &st) == 0 && S_ISREG(st.st_mode) ? 0 : HFILE_ERROR;
+        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+            return HFILE_ERROR;
+        }
+        const UINT mode = style & 0x3;
+        const bool writing = mode == OF_WRITE || mode == OF_READWRITE;
+        return !writing || MayAccess(path, W_OK) ? 0 : HFILE_ERROR;
     }
     // Non-blocking while we look at what it is: a pipe must not hang us.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -284,6 +295,68 @@ HFILE OpenFile(const char* name, OFSTRUCT* of, UINT style) {
         return HFILE_ERROR;
     }
     return fd;
+}
+
+BOOL CanCreateFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || path.back() == '/' || lstat(path.c_str(), &st) == 0 || errno != ENOENT) {
+        return FALSE;
+    }
+    const std::filesystem::path p(path);
+    const std::string dir = p.parent_path().empty() ? std::string(".") : p.parent_path().string();
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        !MayAccess(dir.c_str(), W_OK | X_OK)) {
+        return FALSE;
+    }
+    long nameMax = pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0) {
+        nameMax = NAME_MAX;
+    }
+    const std::size_t length = p.filename().string().size();
+    return length > 0 && length <= static_cast<std::size_t>(nameMax) && path.size() < PATH_MAX
+               ? TRUE
+               : FALSE;
+}
+
+std::string FindFileSuffixAnyCase(const std::string& path, std::size_t suffixLength) {
+    struct stat st;
+    if (path.empty()) {
+        return {};
+    }
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return path;
+    }
+    const std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    if (name.empty() || suffixLength > name.size()) {
+        return {};
+    }
+    const std::string stem = name.substr(0, name.size() - suffixLength);
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto sameSuffix = [&](const std::string& other) {
+        if (other.size() != name.size() || other.compare(0, stem.size(), stem) != 0) {
+            return false;
+        }
+        for (std::size_t i = stem.size(); i < name.size(); ++i) {
+            if (lower(other[i]) != lower(name[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::string found;
+    std::error_code ec;
+    const std::filesystem::path dir = p.parent_path().empty() ? "." : p.parent_path();
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string other = it->path().filename().string();
+        if (sameSuffix(other) && (found.empty() || other < found) &&
+            stat((dir / other).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            found = other;
+        }
+    }
+    return found.empty() ? std::string() : (dir / found).string();
 }
 
 UINT FileRead(HFILE file, void* buffer, UINT count) {

@@ -35,13 +35,25 @@ inline constexpr UINT OF_REOPEN = 0x8000;
 // Resolves name against the current directory into of->path (or, with
 // OF_REOPEN, takes of->path as it is) and then:
 //   OF_PARSE   only resolves; returns 0.
-//   OF_EXIST   returns 0 when a regular file is there, else HFILE_ERROR.
+//   OF_EXIST   returns 0 when a regular file is there (with OF_WRITE or
+//              OF_READWRITE: one we may write), else HFILE_ERROR.
 //   OF_DELETE  removes the file; 0 or HFILE_ERROR.
 //   OF_CREATE  creates the file or truncates it, open for reading and
 //              writing; new files get 0666 less the umask.
 //   otherwise  opens an existing file with the access mode.
 // Returns the handle or HFILE_ERROR.
 HFILE OpenFile(const char* name, OFSTRUCT* of, UINT style);
+
+// TRUE when a new file could be made at path (resolved, as OpenFile leaves
+// it): nothing is there yet, the directory takes new files and the name
+// fits. Nothing is created.
+BOOL CanCreateFile(const std::string& path);
+
+// The regular file path names, or else one in the same directory whose name
+// differs from path's last part only in the case of its last suffixLength
+// bytes (letters A to Z), the first by name: an extension matched without
+// regard to case. Its path, or "" when there is none.
+std::string FindFileSuffixAnyCase(const std::string& path, std::size_t suffixLength);
 
 // Both return the number of bytes transferred: fewer than count at the end
 // of the file, on a full disk or on an error (0 for a bad handle).

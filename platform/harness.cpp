@@ -216,6 +216,10 @@ void Click(HWND hwnd, int x, int y, bool shift) {
     Release(hwnd, x, y, shift);
 }
 
+bool RequestEndSession() {
+    return platform::QueryEndSession();
+}
+
 void Key(unsigned virtualKey, bool shift, bool ctrl, bool alt, HWND hwnd) {
     QWidget* widget = nullptr;
     if (hwnd) {

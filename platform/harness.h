@@ -39,6 +39,10 @@ void Move(HWND hwnd, int x, int y, bool shift = false, bool buttonDown = true);
 void Release(HWND hwnd, int x, int y, bool shift = false);
 void Click(HWND hwnd, int x, int y, bool shift = false);
 
+// The session manager asks to end the session; false when the program
+// refused.
+bool RequestEndSession();
+
 // A key press and release at the focused window (or hwnd when given).
 void Key(unsigned virtualKey, bool shift = false, bool ctrl = false, bool alt = false,
          HWND hwnd = HWND());

@@ -11,6 +11,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
+#include "platform/internal/dialog_internal.h"
 #include "platform/internal/window_internal.h"
 
 namespace {
@@ -25,14 +26,18 @@ QWidget* WidgetOf(HWND hwnd) {
 }
 
 void TypeInto(QWidget* w, const QString& text) {
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'\n' || c == u'\r') {
             QTest::keyClick(w, Qt::Key_Return);
         } else if (c.unicode() < 0x80) {
             QTest::keyClick(w, static_cast<char>(c.unicode()));
         } else {
-            // Beyond ASCII a key code means little: the text is what counts.
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            // Beyond ASCII a key code means little: the text is what counts,
+            // a character beyond the basic plane in one piece.
+            const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+            i += n - 1;
         }
     }
 }
@@ -71,6 +76,20 @@ QPoint ItemPoint(QListWidget* l, int index) {
     return r.isEmpty() ? QPoint(-1, -1) : r.center();
 }
 
+void ReplaceText(HWND control, const QString& text) {
+    QWidget* w = WidgetOf(control);
+    if (w == nullptr) {
+        return;
+    }
+    SetFocus(control);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+        QTest::keyClick(w, Qt::Key_Delete);
+    } else {
+        TypeInto(w, text);
+    }
+}
+
 }  // namespace
 
 namespace harness {
@@ -85,17 +104,20 @@ void TypeText(HWND control, const std::string& text) {
 }
 
 void SetControlText(HWND control, const std::string& text) {
+    ReplaceText(control, FromAnsi(text));
+}
+
+void TypeTextUtf8(HWND control, const std::string& text) {
     QWidget* w = WidgetOf(control);
     if (w == nullptr) {
         return;
     }
     SetFocus(control);
-    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    if (text.empty()) {
-        QTest::keyClick(w, Qt::Key_Delete);
-    } else {
-        TypeInto(w, FromAnsi(text));
-    }
+    TypeInto(w, QString::fromStdString(text));
+}
+
+void SetControlTextUtf8(HWND control, const std::string& text) {
+    ReplaceText(control, QString::fromStdString(text));
 }
 
 void ClickControl(HWND control) {
@@ -159,6 +181,16 @@ std::vector<std::string> ListItems(HWND list) {
     return out;
 }
 
+std::vector<std::string> ListItemsUtf8(HWND list) {
+    std::vector<std::string> out;
+    if (QListWidget* l = ListOf(list)) {
+        for (int i = 0; i < l->count(); ++i) {
+            out.push_back(l->item(i)->text().toStdString());
+        }
+    }
+    return out;
+}
+
 bool ControlEnabled(HWND control) {
     QWidget* w = WidgetOf(control);
     return w != nullptr && w->isEnabled();
@@ -170,6 +202,10 @@ std::string DialogCaption(HWND dlg) {
         return {};
     }
     return w->top.isNull() ? w->text : ToAnsi(w->top->windowTitle());
+}
+
+bool DialogEnded(HWND dlg) {
+    return platform::detail::DialogEnded(dlg);
 }
 
 }  // namespace harness

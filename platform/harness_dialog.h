@@ -21,8 +21,15 @@ void PressKey(HWND control, unsigned virtualKey, bool ctrl = false, bool shift =
 void SelectListItem(HWND list, int index);
 void DoubleClickListItem(HWND list, int index);
 std::vector<std::string> ListItems(HWND list);
+// The same with texts in UTF-8, for names that are no ANSI text.
+void TypeTextUtf8(HWND control, const std::string& text);
+void SetControlTextUtf8(HWND control, const std::string& text);
+std::vector<std::string> ListItemsUtf8(HWND list);
 // As the user sees it: false also when a window above it is disabled.
 bool ControlEnabled(HWND control);
 std::string DialogCaption(HWND dlg);
+// True once the dialog has ended: a modal one stays on screen until its
+// loop takes the result.
+bool DialogEnded(HWND dlg);
 
 }  // namespace harness

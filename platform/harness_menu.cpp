@@ -61,6 +61,10 @@ std::vector<std::string> QtMenuTexts(HWND frame, int position) {
     return TextsOf(QtMenuItems(frame, position));
 }
 
+std::vector<QtMenuItem> OpenPopupItemsOnScreen() {
+    return platform::detail::ShownOpenPopupItems();
+}
+
 std::vector<QtMenuItem> QtMenuBarItems(HWND frame) {
     return platform::detail::ShownBarItems(frame);
 }

@@ -47,6 +47,10 @@ struct QtMenuItem {
 // The popup at a bar position as it was last built (empty when none).
 std::vector<QtMenuItem> QtMenuItems(HWND frame, int position);
 std::vector<std::string> QtMenuTexts(HWND frame, int position);
+// The popup open on top (a tracked one or one of a bar), as QtMenuItems
+// reports it but with x and y in screen pixels, for real pointer input.
+// Empty while none is open.
+std::vector<QtMenuItem> OpenPopupItemsOnScreen();
 // The bar's own items.
 std::vector<QtMenuItem> QtMenuBarItems(HWND frame);
 std::vector<std::string> QtMenuBarTitles(HWND frame);

@@ -4,6 +4,8 @@
 // The Qt side is never the truth: a popup is rebuilt from the items each
 // time it opens, right after the owner has had WM_INITMENUPOPUP to bring
 // the items up to date.
+#include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -294,11 +296,30 @@ class ColumnGrid : public QWidget {
         }
     }
 
-    void mouseMoveEvent(QMouseEvent* e) override { SetHover(CellAt(e->position().toPoint())); }
+    // A release chooses only after a press here or a drag onto the grid,
+    // as QMenu has it: the release of the click that opened the popup under
+    // the pointer (a toolbox cell) chooses nothing.
+    void showEvent(QShowEvent*) override {
+        armed_ = false;
+        shownAt_ = QCursor::pos();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if ((e->buttons() & Qt::LeftButton) &&
+            (e->globalPosition().toPoint() - shownAt_).manhattanLength() >
+                QApplication::startDragDistance()) {
+            armed_ = true;
+        }
+        SetHover(CellAt(e->position().toPoint()));
+    }
     void leaveEvent(QEvent*) override { SetHover(-1); }
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        armed_ = true;
+        e->accept();
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) {
+        const bool armed = armed_;
+        armed_ = false;
+        if (e->button() != Qt::LeftButton || !armed) {
             return;
         }
         const int i = CellAt(e->position().toPoint());
@@ -389,6 +410,8 @@ class ColumnGrid : public QWidget {
     std::vector<Cell> cells_;
     QSize size_;
     int hover_ = -1;
+    bool armed_ = false;
+    QPoint shownAt_;
 };
 
 // One of our popups: rebuilt from the menu's items whenever it opens.
@@ -805,13 +828,10 @@ bool ClickBarItem(HWND hwnd, UINT id) {
     return false;
 }
 
-std::vector<harness::QtMenuItem> ShownPopupItems(HWND hwnd, int position) {
+namespace {
+
+std::vector<harness::QtMenuItem> ItemsOf(PopupMenu* popup) {
     std::vector<harness::QtMenuItem> out;
-    MenuBar* bar = BarOf(hwnd);
-    PopupMenu* popup = bar ? bar->PopupAt(position) : nullptr;
-    if (popup == nullptr) {
-        return out;
-    }
     if (ColumnGrid* grid = popup->Grid()) {
         // Cells are reported in the popup's coordinates, like plain items.
         const QPoint offset = popup->actions().isEmpty()
@@ -841,6 +861,28 @@ std::vector<harness::QtMenuItem> ShownPopupItems(HWND hwnd, int position) {
     }
     for (QAction* a : popup->actions()) {
         out.push_back(FromAction(popup, a));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<harness::QtMenuItem> ShownPopupItems(HWND hwnd, int position) {
+    MenuBar* bar = BarOf(hwnd);
+    PopupMenu* popup = bar ? bar->PopupAt(position) : nullptr;
+    return popup ? ItemsOf(popup) : std::vector<harness::QtMenuItem>{};
+}
+
+std::vector<harness::QtMenuItem> ShownOpenPopupItems() {
+    auto* popup = dynamic_cast<PopupMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr || !popup->isVisible()) {
+        return {};
+    }
+    std::vector<harness::QtMenuItem> out = ItemsOf(popup);
+    const QPoint origin = popup->mapToGlobal(QPoint(0, 0));
+    for (harness::QtMenuItem& item : out) {
+        item.x += origin.x();
+        item.y += origin.y();
     }
     return out;
 }

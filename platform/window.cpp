@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -641,6 +642,18 @@ void HookApplication() {
     }
     s.appHooked = true;
     qApp->installEventFilter(new InputFilter(qApp));
+    // The session manager's request to end the session becomes the
+    // program's question; a refusal cancels the shutdown.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager& manager) {
+        if (!manager.allowsInteraction()) {
+            return;
+        }
+        const bool allowed = platform::QueryEndSession();
+        manager.release();
+        if (!allowed) {
+            manager.cancel();
+        }
+    });
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
         const HWND h = WindowOfWidget(now);
         if (!h || h == S().focus) {
@@ -2016,3 +2029,22 @@ void AdvanceClock(DWORD ms) {
         S().manualNow += ms;
     }
 }
+
+namespace platform {
+
+bool QueryEndSession() {
+    std::vector<HWND> tops;
+    for (auto& [id, w] : S().windows) {
+        if (!w->destroying && !w->parent && !w->owner) {
+            tops.push_back(w->handle);
+        }
+    }
+    for (const HWND h : tops) {
+        if (IsWindow(h) && SendMessage(h, WM_QUERYENDSESSION, 0, 0) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace platform

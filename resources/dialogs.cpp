@@ -1,4 +1,5 @@
-// Templates of the grid, value, text and about dialogs, in dialog units.
+// Templates of the document setup, grid, value, text and about dialogs, in
+// dialog units.
 #include "resources/dialogs.h"
 
 #include "platform/dialog.h"
@@ -15,6 +16,52 @@ ControlTemplate Text(int id, const char* text, int x, int y, int cx, DWORD style
 ControlTemplate Button(ControlKind kind, int id, const char* text, int x, int y, int cx = 46,
                        int cy = 14) {
     return {kind, id, text, x, y, cx, cy, WS_TABSTOP};
+}
+
+ControlTemplate Edit(int id, int x, int y, int cx = 50) {
+    return {ControlKind::Edit, id, "", x, y, cx, 12, kEditStyle};
+}
+
+void RegisterSetupDocument() {
+    DialogTemplate t;
+    t.caption = "Quillmar - Setup Document...";
+    t.x = 40;
+    t.y = 20;
+    t.cx = 240;
+    t.cy = 196;
+    t.style = kDialogStyle;
+    t.controls = {
+        Text(-1, "Sheets:", 8, 10, 36),
+        Edit(kSheetsEdit, 46, 8, 40),
+        // Plain check boxes: the procedure keeps their state.
+        Button(ControlKind::CheckBox, kUsePrinterPageBox, "Use Printer Page Size", 110, 8, 124, 12),
+        Text(kPrinterPageNote, "", 110, 22, 124),
+
+        {ControlKind::GroupBox, -1, "Sheet Size", 6, 36, 228, 54, 0},
+        Text(-1, "Maximum", 150, 46, 60),
+        Text(-1, "Horizontal:", 14, 60, 52),
+        Edit(kSheetWidthEdit, 70, 58, 60),
+        Text(kMaxWidthText, "", 150, 60, 60),
+        Text(-1, "Vertical:", 14, 74, 52),
+        Edit(kSheetHeightEdit, 70, 72, 60),
+        Text(kMaxHeightText, "", 150, 74, 60),
+
+        // Each margin edit on its own side of the page.
+        {ControlKind::GroupBox, -1, "Printer Page Margins", 6, 96, 228, 74, 0},
+        Text(-1, "Top:", 70, 110, 28),
+        Edit(kMarginTopEdit, 100, 108),
+        Text(-1, "Left:", 14, 126, 26),
+        Edit(kMarginLeftEdit, 42, 124),
+        Text(-1, "Right:", 128, 126, 28),
+        Edit(kMarginRightEdit, 158, 124),
+        Text(-1, "Bottom:", 70, 142, 28),
+        Edit(kMarginBottomEdit, 100, 140),
+        Button(ControlKind::CheckBox, kUsePageMarginsBox, "Use Page Margins", 14, 154, 120, 12),
+
+        Button(ControlKind::DefPushButton, IDOK, "&OK", 134, 176),
+        Button(ControlKind::PushButton, IDCANCEL, "Cancel", 188, 176),
+    };
+    RegisterDialogResource("SetDocDlgBox", std::move(t));
 }
 
 void RegisterSetGrids() {
@@ -125,6 +172,7 @@ void RegisterAbout() {
 }  // namespace
 
 void RegisterDialogTemplates() {
+    RegisterSetupDocument();
     RegisterSetGrids();
     RegisterValue();
     RegisterEditText();

@@ -1,6 +1,20 @@
-// The dialog templates of the grid, value, text and about dialogs, and the
-// identifiers their procedures find the controls by.
+// The dialog templates of the document setup, grid, value, text and about
+// dialogs, and the identifiers their procedures find the controls by.
 #pragma once
+
+// "SetDocDlgBox": the sheets, the sheet size and the printer page margins.
+inline constexpr int kSheetWidthEdit = 128;
+inline constexpr int kSheetHeightEdit = 129;
+inline constexpr int kMaxWidthText = 130;
+inline constexpr int kMaxHeightText = 131;
+inline constexpr int kSheetsEdit = 132;
+inline constexpr int kUsePrinterPageBox = 133;
+inline constexpr int kMarginTopEdit = 134;
+inline constexpr int kMarginRightEdit = 135;
+inline constexpr int kMarginLeftEdit = 136;
+inline constexpr int kMarginBottomEdit = 137;
+inline constexpr int kPrinterPageNote = 138;
+inline constexpr int kUsePageMarginsBox = 139;
 
 // "SetGridsDlgBox": per row an edit and six radio buttons, one per column.
 inline constexpr int kGridsEdit = 17;

@@ -1,6 +1,7 @@
 // Menus and accelerators.
 #include "platform/menu.h"
 #include "resources/dialogs.h"
+#include "resources/file_dialogs.h"
 #include "resources/resources.h"
 
 namespace {
@@ -180,4 +181,5 @@ void RegisterProgramResources() {
     RegisterSideMenu();
     RegisterAccelerators();
     RegisterDialogTemplates();
+    RegisterFileDialogTemplates();
 }

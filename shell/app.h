@@ -47,6 +47,9 @@ struct AppWindows {
     WORD statusExpanded = 0;
     WORD objectsExpanded = 0;
     WORD fontsMenuBuilt = 0;
+    // A corrupt buffer was reported and its New is still to run: every bad
+    // record a paint meets reports again, and one message is enough.
+    WORD bufferCorruptReported = 0;
 };
 
 extern AppWindows app;

@@ -328,6 +328,7 @@ LRESULT ExecuteCommand(HWND hwnd, UINT command) {
     }
     switch (command) {
         case 100:
+            app.bufferCorruptReported = 0;
             newCommand(hwnd);
             return 0;
         case 101:

@@ -8,7 +8,6 @@
 #include "files/open_command.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "model/selection.h"
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/menu.h"
@@ -155,13 +154,12 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case UM_FONTCHANGED:
             break;
         case UM_BUFFERCORRUPT:
+            if (app.bufferCorruptReported) {
+                break;
+            }
+            app.bufferCorruptReported = 1;
             MessageBox(hwnd, "Object buffer is corrupt\nMust start from scratch.",
                        "Quillmar - ERROR", MB_OK);
-            // Until New arrives with the file commands, the buffer is
-            // emptied here the way New empties it.
-            EmptyObjectBuffer();
-            selection.selectedCount = 0;
-            InvalidateRect(app.hwndView, nullptr, TRUE);
             PostMessage(hwnd, WM_COMMAND, 100, 0);
             break;
         case UM_OPENCOMMANDLINE:

@@ -1,13 +1,15 @@
 // Start-up: the window classes, InitInstance in its order, and Shutdown.
 #include "shell/init.h"
 
+#include <string>
+
 #include "dialogs/dialogs.h"
+#include "files/file_commands.h"
 #include "model/object_buffer.h"
 #include "panels/panels.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
-#include "platform/module.h"
 #include "resources/pictures.h"
 #include "shell/app.h"
 #include "shell/frame.h"
@@ -54,6 +56,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
 bool InitInstance(HINSTANCE instance, int show) {
     app.hInstance = instance;
     InstallDialogs();
+    InstallFileCommands();
     if (!CreateToolboxPictures()) {
         return false;
     }
@@ -108,7 +111,9 @@ bool InitInstance(HINSTANCE instance, int show) {
     // "Quillmar V2" here.
     app.hAccel = LoadAccelerators(instance, "MainAccelerators");
 
-    app.helpFilePath = ProgramDirectory() + "/qhelp21.hlp";
+    std::string directory;
+    ProgramDirectory(&directory);
+    app.helpFilePath = directory + "qhelp21.hlp";
     return true;
 }
 

@@ -20,6 +20,9 @@ void NotifyParent(HWND control, WORD code);
 HWND DisableOwner(HWND owner);
 void RestoreOwner(HWND disabled);
 
+// True once EndDialog was called for dlg, or when it is no dialog.
+bool DialogEnded(HWND dlg);
+
 // Control kinds, by class and style.
 bool IsEdit(HWND hwnd);
 bool IsMultiLineEdit(HWND hwnd);
@@ -41,6 +44,12 @@ int ListAddItem(HWND list, const QString& text, ItemKind kind);
 void ListReset(HWND list);
 // The selected item; false without a selection.
 bool ListSelection(HWND list, QString* text, ItemKind* kind);
+
+// The text of an edit or a static in Qt's characters, for names that are
+// no ANSI text; false for other controls. A static keeps it until its next
+// WM_SETTEXT; GetWindowText still reads the ANSI form.
+bool SetControlUnicodeText(HWND control, const QString& text);
+bool ControlUnicodeText(HWND control, QString* text);
 
 // Adds the entries of the current directory that fileType and pattern pick
 // to the list box; returns the index of the last one or LB_ERR.

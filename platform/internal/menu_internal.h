@@ -25,5 +25,7 @@ bool ClickBarItem(HWND hwnd, UINT id);
 // What the Qt side shows: the popup at a bar position, or the bar itself.
 std::vector<harness::QtMenuItem> ShownPopupItems(HWND hwnd, int position);
 std::vector<harness::QtMenuItem> ShownBarItems(HWND hwnd);
+// The popup open on top, its items placed on the screen.
+std::vector<harness::QtMenuItem> ShownOpenPopupItems();
 
 }  // namespace platform::detail

@@ -150,3 +150,9 @@ QString KeyTextOf(UINT vk, bool shift);
 bool IsKeypadKey(UINT vk);
 
 }  // namespace platform::detail
+
+namespace platform {
+// Asks every top-level window (none owned by another) WM_QUERYENDSESSION;
+// false as soon as one refuses.
+bool QueryEndSession();
+}  // namespace platform

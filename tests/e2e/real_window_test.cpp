@@ -1,8 +1,11 @@
 // The program in a real window on a virtual X display, driven by real key
 // and pointer input from xdotool: the welcome window goes with a key, a
 // drag draws a line with the start-up tool, a click selects it and a drag
-// moves it. Then the record and the pixels, in the window's backing image
-// and on the X server's screen, must show the line where the pointer put it.
+// moves it. Then the rectangle tool is chosen from the toolbox's "Object"
+// popup, a drag draws a rectangle, a click selects it, Edit > Rotate opens
+// the value dialog and typed keys turn it by 30 degrees. The records and
+// the pixels, in the window's backing image and on the X server's screen,
+// must show the objects where the pointer and the keys put them.
 //
 // The test starts its own Xvfb (no window manager) and its own Qt
 // application on it, and runs the program's loop in-process. A timer of a
@@ -18,11 +21,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -38,13 +45,17 @@
 #include "model/object_buffer.h"
 #include "model/object_record.h"
 #include "model/selection.h"
+#include "model/undo.h"
+#include "panels/objects_window.h"
 #include "platform/harness.h"
+#include "platform/harness_menu.h"
 #include "platform/memory.h"
 #include "platform/window.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
 #include "view/handles.h"
+#include "view/view_modes.h"
 #include "view/view_transform.h"
 
 extern char** environ;
@@ -321,6 +332,9 @@ struct Step {
     std::function<bool()> done = [] { return true; };
     // What was seen last, for the message when done never comes.
     std::function<std::string()> seen = nullptr;
+    // Why done can no longer come, so the step fails at once; empty while
+    // it still can.
+    std::function<std::string()> hopeless = nullptr;
 };
 
 // Runs the steps from the timer of a hidden window of its own, on the
@@ -394,6 +408,10 @@ class Script {
         }
         args_.clear();
         if (!step.done()) {
+            if (const std::string why = step.hopeless ? step.hopeless() : ""; !why.empty()) {
+                Fail("waiting for " + step.what + " in vain: " + why);
+                return;
+            }
             if (now - stepStart_ > kStepTimeoutMs) {
                 Fail("timed out after " + TimeoutText() + " waiting for " + step.what +
                      (step.seen ? ": " + step.seen() : std::string()));
@@ -526,6 +544,313 @@ constexpr double kPressX = 2.5;
 constexpr double kMoveX = 0.75;
 constexpr double kMoveY = 0.5;
 
+// The rectangle, well clear of the moved line, its edges on snap points
+// but off the whole inches, where the grid lines are drawn. The click that
+// selects it lands on its top edge, away from the drag's press.
+constexpr double kRectX1 = 0.625;
+constexpr double kRectY1 = 3.375;
+constexpr double kRectX2 = 2.125;
+constexpr double kRectY2 = 4.375;
+constexpr double kRectClickX = 1.5;
+constexpr int kRotateDegrees = 30;
+constexpr const char* kValueCaption = "Quillmar - Enter value...";
+
+// The records one by one.
+std::vector<std::vector<BYTE>> Split(const std::vector<BYTE>& all) {
+    std::vector<std::vector<BYTE>> out;
+    std::size_t at = 0;
+    while (at + rec::kMinLength <= all.size()) {
+        const std::size_t length = rec::Length(all.data() + at);
+        if (length < rec::kMinLength || at + length > all.size()) {
+            break;
+        }
+        out.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                         all.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    return out;
+}
+
+// The line, then a rectangle, and nothing else; the rectangle when so.
+const std::vector<BYTE>* LineThenRectangle(const std::vector<std::vector<BYTE>>& records) {
+    if (records.size() != 2 || !OneLineRecord(records[0]) ||
+        records[1].size() != rec::kPlainLength || rec::Kind(records[1].data()) != OB_RECTANGLE) {
+        return nullptr;
+    }
+    return &records[1];
+}
+
+// Every record and the drag in progress, for a failure message.
+std::string RecordsState() {
+    const std::vector<BYTE> all = Records();
+    std::ostringstream s;
+    s << all.size() << " bytes of records";
+    for (const std::vector<BYTE>& r : Split(all)) {
+        const rec::FRect f = rec::GetRect(r.data(), rec::kFrame);
+        s << "; kind " << int{rec::Kind(r.data())} << ", selected "
+          << rec::GetUWord(r.data(), rec::kSelected) << ", angle "
+          << rec::GetWord(r.data(), rec::kAngle) << ", frame (" << f.x1 << ", " << f.y1 << ")-("
+          << f.x2 << ", " << f.y2 << ") inches";
+    }
+    s << "; " << selection.selectedCount << " selected; tool " << current.currentKind
+      << ", add mode " << modes.addMode << "; tracking stages " << int{tracking.trackStages}
+      << ", resizing " << tracking.resizing << ", moving " << tracking.moving
+      << (GetCapture() == app.hwndView ? ", the view has the capture" : "");
+    return s.str();
+}
+
+POINT CentreOnScreen(HWND hwnd, const RECT& client) {
+    POINT p{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(hwnd, &p);
+    return p;
+}
+
+POINT CentreOf(const harness::QtMenuItem& item) {
+    return {item.x + item.width / 2, item.y + item.height / 2};
+}
+
+// The item of the popup open on the screen that gives the command.
+bool OpenPopupItem(UINT id, harness::QtMenuItem* found) {
+    for (const harness::QtMenuItem& item : harness::OpenPopupItemsOnScreen()) {
+        if (!item.separator && !item.submenu && item.id == id) {
+            *found = item;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string OpenPopupState() {
+    const std::vector<harness::QtMenuItem> items = harness::OpenPopupItemsOnScreen();
+    if (items.empty()) {
+        return harness::PopupMenuOpen() ? "a popup that is not a menu of ours is open"
+                                        : "no popup is open";
+    }
+    std::string s = "the open popup shows";
+    for (const harness::QtMenuItem& item : items) {
+        s += " " + std::to_string(item.id) + (item.enabled ? "" : " (grayed)");
+    }
+    return s;
+}
+
+// The title of the frame's menu bar with this text, on the screen, as the
+// bar lays it out.
+bool MenuBarTitle(const QString& text, POINT* at) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* bar = top->isVisible() ? top->findChild<QMenuBar*>() : nullptr;
+        if (bar == nullptr || !bar->isVisible()) {
+            continue;
+        }
+        for (QAction* a : bar->actions()) {
+            if (a->text() == text) {
+                const QPoint p = bar->mapToGlobal(bar->actionGeometry(a).center());
+                *at = POINT{p.x(), p.y()};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> ClickAt(POINT p) {
+    auto args = MoveTo(p);
+    args.insert(args.end(), {"click", "1"});
+    return Xdotool(args);
+}
+
+std::vector<std::string> ClickMenuBarTitle(const char* text) {
+    POINT at{};
+    if (!MenuBarTitle(QString::fromLatin1(text), &at)) {
+        // Runs and fails, so that the step says what is missing.
+        return {"false"};
+    }
+    return ClickAt(at);
+}
+
+// The value dialog while it is the active window, with the focus in its
+// edit; empty otherwise.
+HWND ValueDialog(HWND* edit) {
+    const HWND dialog = GetActiveWindow();
+    if (!dialog || GetWindowTextString(dialog) != kValueCaption) {
+        return HWND();
+    }
+    *edit = GetFocus();
+    return *edit && GetParent(*edit) == dialog ? dialog : HWND();
+}
+
+// A point in device units.
+struct UnitPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// Turning about a centre in whole device units, each offset truncated.
+POINT Turned(POINT centre, POINT p, double radians) {
+    const double dx = static_cast<double>(p.x - centre.x);
+    const double dy = static_cast<double>(p.y - centre.y);
+    return {
+        centre.x + static_cast<int>(std::trunc(dx * std::cos(radians) - dy * std::sin(radians))),
+        centre.y + static_cast<int>(std::trunc(dy * std::cos(radians) + dx * std::sin(radians)))};
+}
+
+int Trunc(float inches, float scale) {
+    return static_cast<int>(std::trunc(static_cast<double>(inches) * static_cast<double>(scale)));
+}
+
+double Radians(int degrees) {
+    return degrees / 180.0 * 3.141592654;
+}
+
+// A frame's corners in device units, turned by the angle about the first.
+std::array<POINT, 4> TurnedCorners(const Units& frame, int degrees) {
+    const POINT first{static_cast<int>(std::trunc(frame.x1)),
+                      static_cast<int>(std::trunc(frame.y1))};
+    const int x2 = static_cast<int>(std::trunc(frame.x2));
+    const int y2 = static_cast<int>(std::trunc(frame.y2));
+    const double a = Radians(degrees);
+    return {first, Turned(first, {x2, first.y}, a), Turned(first, {x2, y2}, a),
+            Turned(first, {first.x, y2}, a)};
+}
+
+// What a turn of the selected rectangle alone must give: every point of it
+// travels as its first frame corner does, turned about the centre of the
+// selection's rectangle; its bounds are the box of the turned frame.
+struct ExpectedTurn {
+    Units frame;
+    Units bounds;
+};
+
+ExpectedTurn Expected(const std::vector<BYTE>& before, int degrees) {
+    const rec::FRect b = rec::GetRect(before.data(), rec::kBounds);
+    const rec::FRect f = rec::GetRect(before.data(), rec::kFrame);
+    const float xs = metrics.xScale;
+    const float ys = metrics.yScale;
+    // The selection's rectangle: right and bottom exclusive.
+    const int left = Trunc(std::min(b.x1, b.x2), xs);
+    const int right = Trunc(std::max(b.x1, b.x2), xs) + 1;
+    const int top = Trunc(std::min(b.y1, b.y2), ys);
+    const int bottom = Trunc(std::max(b.y1, b.y2), ys) + 1;
+    const POINT centre{(left + right) / 2, (top + bottom) / 2};
+    const POINT first{Trunc(f.x1, xs), Trunc(f.y1, ys)};
+    const POINT moved = Turned(centre, first, Radians(degrees));
+    const double dx = static_cast<double>(moved.x - first.x);
+    const double dy = static_cast<double>(moved.y - first.y);
+    ExpectedTurn e;
+    e.frame = {f.x1 * static_cast<double>(xs) + dx, f.y1 * static_cast<double>(ys) + dy,
+               f.x2 * static_cast<double>(xs) + dx, f.y2 * static_cast<double>(ys) + dy};
+    const std::array<POINT, 4> c = TurnedCorners(e.frame, degrees);
+    e.bounds = {static_cast<double>(c[0].x), static_cast<double>(c[0].y),
+                static_cast<double>(c[0].x), static_cast<double>(c[0].y)};
+    for (const POINT& p : c) {
+        e.bounds.x1 = std::min(e.bounds.x1, static_cast<double>(p.x));
+        e.bounds.y1 = std::min(e.bounds.y1, static_cast<double>(p.y));
+        e.bounds.x2 = std::max(e.bounds.x2, static_cast<double>(p.x));
+        e.bounds.y2 = std::max(e.bounds.y2, static_cast<double>(p.y));
+    }
+    return e;
+}
+
+Units BoundsUnits(const std::vector<BYTE>& r) {
+    const rec::FRect b = rec::GetRect(r.data(), rec::kBounds);
+    return {b.x1 * static_cast<double>(metrics.xScale), b.y1 * static_cast<double>(metrics.yScale),
+            b.x2 * static_cast<double>(metrics.xScale), b.y2 * static_cast<double>(metrics.yScale)};
+}
+
+// Distance in pixels from a pixel to a segment between two pixels.
+double Distance(double x, double y, double x1, double y1, double x2, double y2) {
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 > 0 ? std::clamp(((x - x1) * dx + (y - y1) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (x1 + t * dx), y - (y1 + t * dy));
+}
+
+// The turned rectangle in an image of the view: black within a pixel of
+// each edge at a quarter and three quarters of its length (clear of the
+// handles at the corners and the middles), and white where the unturned
+// outline ran, at the middle of each grid cell along it, wherever that
+// lies well clear of the turned outline and its handles. Empty when so,
+// else the first pixel that is not.
+std::string TurnedRectanglePixelFault(const harness::Image& image, const Units& turnedFrame,
+                                      int degrees, const Units& unturned) {
+    if (image.width <= 0 || image.height <= 0) {
+        return "no image of the view";
+    }
+    const std::array<POINT, 4> c = TurnedCorners(turnedFrame, degrees);
+    std::array<UnitPoint, 4> px;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        px[i] = {static_cast<double>(PixelX(static_cast<double>(c[i].x))),
+                 static_cast<double>(PixelY(static_cast<double>(c[i].y)))};
+    }
+    auto inside = [&](int x, int y) {
+        return x >= 0 && x < image.width && y >= 0 && y < image.height;
+    };
+    auto at = [&](int x, int y) { return image.at(x, y) & 0xFFFFFF; };
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const UnitPoint& a = px[i];
+        const UnitPoint& b = px[(i + 1) % px.size()];
+        for (const double t : {0.25, 0.75}) {
+            const int x = static_cast<int>(std::lround(a.x + t * (b.x - a.x)));
+            const int y = static_cast<int>(std::lround(a.y + t * (b.y - a.y)));
+            bool black = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    black = black || (inside(x + dx, y + dy) && at(x + dx, y + dy) == kBlack);
+                }
+            }
+            if (!black) {
+                return "no black pixel within a pixel of (" + std::to_string(x) + ", " +
+                       std::to_string(y) + ") on the turned rectangle's edge " + std::to_string(i);
+            }
+        }
+    }
+    // Handles reach a few pixels off the outline; keep well away.
+    constexpr double kClear = 8.0;
+    const double cellX = static_cast<double>(settings.gridX) * metrics.xScale;
+    const double cellY = static_cast<double>(settings.gridY) * metrics.yScale;
+    std::vector<UnitPoint> old;
+    for (double x = unturned.x1 + cellX / 2; x < unturned.x2; x += cellX) {
+        old.push_back({x, unturned.y1});
+        old.push_back({x, unturned.y2});
+    }
+    for (double y = unturned.y1 + cellY / 2; y < unturned.y2; y += cellY) {
+        old.push_back({unturned.x1, y});
+        old.push_back({unturned.x2, y});
+    }
+    int looked = 0;
+    for (const UnitPoint& u : old) {
+        const int x = PixelX(u.x);
+        const int y = PixelY(u.y);
+        double nearest = 1e9;
+        for (std::size_t i = 0; i < px.size(); ++i) {
+            const UnitPoint& a = px[i];
+            const UnitPoint& b = px[(i + 1) % px.size()];
+            nearest = std::min(nearest, Distance(x, y, a.x, a.y, b.x, b.y));
+        }
+        if (nearest < kClear) {
+            continue;
+        }
+        if (!inside(x, y)) {
+            return "the unturned outline's pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                   ") lies outside the view";
+        }
+        ++looked;
+        if (at(x, y) != kWhite) {
+            std::ostringstream s;
+            s << "the unturned outline's pixel (" << x << ", " << y << ") is 0x" << std::hex
+              << at(x, y) << ", not white";
+            return s.str();
+        }
+    }
+    // Most of the old outline lies clear of the new one at 30 degrees.
+    if (looked < static_cast<int>(old.size()) / 2) {
+        return "only " + std::to_string(looked) + " of " + std::to_string(old.size()) +
+               " pixels of the unturned outline lie clear of the turned one";
+    }
+    return {};
+}
+
 struct Plan {
     HWND welcome;
     POINT pressToMove;
@@ -534,6 +859,18 @@ struct Plan {
     std::vector<BYTE> moved;
     harness::Image backing;
     std::string screenFault = "no image of the screen yet";
+
+    harness::QtMenuItem rectangleItem;
+    harness::QtMenuItem rotateItem;
+    harness::QtMenuItem undoItem;
+    std::vector<BYTE> rectangle;  // as drawn and selected
+    std::vector<BYTE> lineBeforeTurn;
+    HWND valueDialog;
+    HWND valueEdit;
+    std::vector<std::vector<BYTE>> turned;
+    std::string undoMenuText;
+    harness::Image turnedBacking;
+    std::string turnedScreenFault = "no image of the screen yet";
 };
 
 std::vector<Step> Steps(Plan& plan) {
@@ -647,6 +984,199 @@ std::vector<Step> Steps(Plan& plan) {
             },
         .seen = [&plan] { return plan.screenFault; },
     });
+
+    // The tool from the toolbox: its left cell of the tool row pops up
+    // "Object", whose items are the tools' pictures, with its corner at the
+    // cell's centre, under the pointer. Pressed and released in two steps,
+    // so that the release always comes with the popup open, as it does for
+    // a user, and must choose nothing.
+    steps.push_back({
+        .what = "the \"Object\" popup after a press on the toolbox's tool menu cell",
+        .command =
+            [] {
+                auto args = MoveTo(CentreOnScreen(app.hwndObjects, objectsWindow.layout.cells[2]));
+                args.insert(args.end(), {"mousedown", "1"});
+                return Xdotool(args);
+            },
+        .done =
+            [&plan] {
+                return OpenPopupItem(315, &plan.rectangleItem) && plan.rectangleItem.enabled;
+            },
+        .seen = OpenPopupState,
+    });
+    steps.push_back({
+        .what = "the \"Object\" popup to stay open, nothing chosen, at the release",
+        .command =
+            [] {
+                return Xdotool({"mouseup", "1"});
+            },
+        .done =
+            [&plan] {
+                return QGuiApplication::mouseButtons() == Qt::NoButton &&
+                       OpenPopupItem(315, &plan.rectangleItem) && current.currentKind == OB_LINE;
+            },
+        .seen = [] { return OpenPopupState() + "; " + RecordsState(); },
+        .hopeless =
+            [] {
+                return current.currentKind != OB_LINE
+                           ? "the release chose tool " + std::to_string(current.currentKind)
+                       : !harness::PopupMenuOpen() ? std::string("the release closed the popup")
+                                                   : std::string();
+            },
+    });
+    steps.push_back({
+        .what = "the rectangle tool after a click on \"&Rectangle\" in the popup",
+        .command = [&plan] { return ClickAt(CentreOf(plan.rectangleItem)); },
+        .done =
+            [&plan] {
+                // 315 deselects everything (206) and turns add mode on.
+                plan.lineBeforeTurn = Records();
+                return !harness::PopupMenuOpen() && current.currentKind == OB_RECTANGLE &&
+                       modes.addMode == 1 && modes.selectBoxMode == 0 &&
+                       selection.selectedCount == 0 && OneLineRecord(plan.lineBeforeTurn) &&
+                       rec::GetUWord(plan.lineBeforeTurn.data(), rec::kSelected) == 0;
+            },
+        .seen = [] { return OpenPopupState() + "; " + RecordsState(); },
+    });
+    steps.push_back({
+        .what = "a rectangle record after a drag with the rectangle tool",
+        .command = [] { return Drag(ScreenAt(kRectX1, kRectY1), ScreenAt(kRectX2, kRectY2)); },
+        .done = [] { return !Tracking() && LineThenRectangle(Split(Records())) != nullptr; },
+        .seen = RecordsState,
+    });
+    // A new object is not selected; Rotate turns the selection.
+    steps.push_back({
+        .what = "the rectangle selected by a click on its top edge",
+        .command = [] { return ClickAt(ScreenAt(kRectClickX, kRectY1)); },
+        .done =
+            [&plan] {
+                const auto records = Split(Records());
+                const std::vector<BYTE>* r = LineThenRectangle(records);
+                if (Tracking() || r == nullptr || selection.selectedCount != 1 ||
+                    rec::GetUWord(r->data(), rec::kSelected) != 1) {
+                    return false;
+                }
+                plan.rectangle = *r;
+                return true;
+            },
+        .seen = RecordsState,
+    });
+    steps.push_back({
+        .what = "the Edit menu after a click on its title, \"&Rotate...\" enabled",
+        .command = [] { return ClickMenuBarTitle("&Edit"); },
+        .done = [&plan] { return OpenPopupItem(220, &plan.rotateItem) && plan.rotateItem.enabled; },
+        .seen = OpenPopupState,
+    });
+    steps.push_back({
+        .what = "the value dialog, its edit focused, after a click on \"&Rotate...\"",
+        .command = [&plan] { return ClickAt(CentreOf(plan.rotateItem)); },
+        .done =
+            [&plan] {
+                plan.valueDialog = ValueDialog(&plan.valueEdit);
+                return plan.valueDialog && !harness::PopupMenuOpen() &&
+                       GetWindowTextString(plan.valueEdit) == "0";
+            },
+        .seen =
+            [] {
+                const HWND active = GetActiveWindow();
+                return OpenPopupState() + "; the active window is \"" +
+                       (active ? GetWindowTextString(active) : std::string("none")) + "\"";
+            },
+    });
+    steps.push_back({
+        .what = "the value dialog on the screen",
+        .command =
+            [] {
+                return Xdotool({"search", "--sync", "--onlyvisible", "--name",
+                                "^Quillmar - Enter value\\.\\.\\.$"});
+            },
+    });
+    // The edit holds "0": select it all, then type over it.
+    steps.push_back({
+        .what = "the value dialog's edit to hold 30 after Ctrl+A, 3 and 0",
+        .command =
+            [] {
+                return Xdotool({"key", "ctrl+a", "3", "0"});
+            },
+        .done =
+            [&plan] {
+                return IsWindow(plan.valueEdit) && GetWindowTextString(plan.valueEdit) == "30";
+            },
+        .seen =
+            [&plan] {
+                return IsWindow(plan.valueEdit)
+                           ? "the edit holds \"" + GetWindowTextString(plan.valueEdit) + "\""
+                           : std::string("the dialog is gone");
+            },
+    });
+    steps.push_back({
+        .what = "the value dialog to close at Enter and the rectangle to turn",
+        .command =
+            [] {
+                return Xdotool({"key", "Return"});
+            },
+        .done =
+            [&plan] {
+                plan.turned = Split(Records());
+                const std::vector<BYTE>* r = LineThenRectangle(plan.turned);
+                return !IsWindow(plan.valueDialog) && r != nullptr &&
+                       rec::GetWord(r->data(), rec::kAngle) != 0;
+            },
+        .seen =
+            [&plan] {
+                return (IsWindow(plan.valueDialog) ? "the dialog is open; " : "") + RecordsState();
+            },
+    });
+    // What the user reads in the menu, not only what the program would put there.
+    steps.push_back({
+        .what = "the Edit menu again, its first item naming the turn",
+        .command = [] { return ClickMenuBarTitle("&Edit"); },
+        .done =
+            [&plan] {
+                plan.undoMenuText = UndoMenuText();
+                return OpenPopupItem(200, &plan.undoItem) && plan.undoItem.enabled &&
+                       plan.undoItem.text == plan.undoMenuText;
+            },
+        .seen =
+            [&plan] {
+                return OpenPopupState() + "; item 200 shows \"" + plan.undoItem.text +
+                       "\", UndoMenuText() is \"" + UndoMenuText() + "\"";
+            },
+    });
+    steps.push_back({
+        .what = "the Edit menu to close at Escape",
+        .command =
+            [] {
+                return Xdotool({"key", "Escape"});
+            },
+        .done = [] { return !harness::PopupMenuOpen(); },
+        .seen = OpenPopupState,
+    });
+    steps.push_back({
+        .what = "the view to paint the turned rectangle",
+        .done =
+            [&plan] {
+                if (GetUpdateRect(app.hwndView, nullptr, FALSE)) {
+                    return false;
+                }
+                plan.turnedBacking = harness::WindowImage(app.hwndView);
+                return true;
+            },
+    });
+    steps.push_back({
+        .what = "the screen to show the turned rectangle",
+        .done =
+            [&plan] {
+                const std::vector<BYTE>* r = LineThenRectangle(plan.turned);
+                plan.turnedScreenFault =
+                    r == nullptr ? "no rectangle"
+                                 : TurnedRectanglePixelFault(ScreenImageOfView(), FrameUnits(*r),
+                                                             rec::GetWord(r->data(), rec::kAngle),
+                                                             FrameUnits(plan.rectangle));
+                return plan.turnedScreenFault.empty();
+            },
+        .seen = [&plan] { return plan.turnedScreenFault; },
+    });
     return steps;
 }
 
@@ -660,7 +1190,7 @@ double Snapped(double units, float snapInches, float scale) {
     return std::round(units / step) * step;
 }
 
-TEST(RealWindow, DrawSelectAndMoveALineWithThePointer) {
+TEST(RealWindow, MoveALineAndRotateARectangleWithThePointerAndKeys) {
     const TempDir temp;
     const std::filesystem::path& dir = temp.path;
     if (dir.empty()) {
@@ -725,6 +1255,50 @@ TEST(RealWindow, DrawSelectAndMoveALineWithThePointer) {
             EXPECT_EQ(LinePixelFault(plan.backing, moved, drawn), "")
                 << "in the view's backing image";
             EXPECT_EQ(plan.screenFault, "") << "on the screen";
+
+            // The rectangle spans the drag, snapped, and starts unturned.
+            const Units rectangle = FrameUnits(plan.rectangle);
+            EXPECT_NEAR(rectangle.x1, kRectX1 * metrics.xScale, kUnitTolerance);
+            EXPECT_NEAR(rectangle.y1, kRectY1 * metrics.yScale, kUnitTolerance);
+            EXPECT_NEAR(rectangle.x2, kRectX2 * metrics.xScale, kUnitTolerance);
+            EXPECT_NEAR(rectangle.y2, kRectY2 * metrics.yScale, kUnitTolerance);
+            EXPECT_EQ(rec::GetWord(plan.rectangle.data(), rec::kAngle), 0);
+
+            // Turned about the selection's centre: its first corner went
+            // round it, the rest followed, the bounds hold the turned frame.
+            const std::vector<BYTE>* turned = LineThenRectangle(plan.turned);
+            EXPECT_NE(turned, nullptr);
+            if (turned != nullptr) {
+                EXPECT_EQ(rec::GetWord(turned->data(), rec::kAngle), kRotateDegrees);
+                EXPECT_EQ(rec::GetUWord(turned->data(), rec::kSelected), 1);
+                const ExpectedTurn want = Expected(plan.rectangle, kRotateDegrees);
+                const Units frame = FrameUnits(*turned);
+                EXPECT_NEAR(frame.x1, want.frame.x1, kUnitTolerance);
+                EXPECT_NEAR(frame.y1, want.frame.y1, kUnitTolerance);
+                EXPECT_NEAR(frame.x2, want.frame.x2, kUnitTolerance);
+                EXPECT_NEAR(frame.y2, want.frame.y2, kUnitTolerance);
+                const Units bounds = BoundsUnits(*turned);
+                EXPECT_NEAR(bounds.x1, want.bounds.x1, kUnitTolerance);
+                EXPECT_NEAR(bounds.y1, want.bounds.y1, kUnitTolerance);
+                EXPECT_NEAR(bounds.x2, want.bounds.x2, kUnitTolerance);
+                EXPECT_NEAR(bounds.y2, want.bounds.y2, kUnitTolerance);
+                // The frame keeps its size: only the angle turns it.
+                EXPECT_NEAR(frame.x2 - frame.x1, rectangle.x2 - rectangle.x1, kUnitTolerance);
+                EXPECT_NEAR(frame.y2 - frame.y1, rectangle.y2 - rectangle.y1, kUnitTolerance);
+
+                EXPECT_EQ(
+                    TurnedRectanglePixelFault(plan.turnedBacking, frame, kRotateDegrees, rectangle),
+                    "")
+                    << "in the view's backing image";
+                EXPECT_EQ(plan.turnedScreenFault, "") << "on the screen";
+            }
+            // The line was not selected, so the turn left it alone.
+            EXPECT_TRUE(!plan.turned.empty() && plan.turned[0] == plan.lineBeforeTurn);
+            EXPECT_EQ(rec::GetRect(plan.lineBeforeTurn.data(), rec::kFrame),
+                      rec::GetRect(plan.moved.data(), rec::kFrame));
+
+            EXPECT_EQ(plan.undoMenuText, "&Undo Rotate\tAlt+BkSp");
+            EXPECT_EQ(plan.undoItem.text, plan.undoMenuText) << "as the Edit menu shows it";
         }
         harness::Stop();
     }

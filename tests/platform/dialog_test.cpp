@@ -183,18 +183,26 @@ TEST_F(DialogTest, ModalDialogReportsInitTypingAndButtonAndReturnsTheResult) {
 TEST_F(DialogTest, EscapeGoesToTheProcedureWhichMayKeepTheDialogOpen) {
     P().cancelsToIgnore = 1;
     bool openAfterEscape = false;
+    bool endedAfterEscape = true;
+    bool endedAfterCancel = false;
     HWND cancel;
-    harness::OnIdle([&](HWND) {
+    harness::OnIdle([&](HWND active) {
         cancel = Item(IDCANCEL);
         harness::PressKey(Item(kEdit), VK_ESCAPE);
+        endedAfterEscape = harness::DialogEnded(active);
     });
     harness::OnIdle([&](HWND active) {
         openAfterEscape = IsWindow(active) && active == P().dlg;
         harness::ClickControl(Item(IDCANCEL));
+        // Still on screen until the loop takes the result.
+        endedAfterCancel = harness::DialogEnded(active) && IsWindow(active);
     });
 
     EXPECT_EQ(Run(), IDCANCEL);
     EXPECT_TRUE(openAfterEscape);
+    EXPECT_FALSE(endedAfterEscape);
+    EXPECT_TRUE(endedAfterCancel);
+    EXPECT_TRUE(harness::DialogEnded(P().dlg)) << "no dialog any more";
     const auto cancels = Commands(BN_CLICKED, IDCANCEL);
     ASSERT_EQ(cancels.size(), 2u);
     EXPECT_EQ(LOWORD(cancels[0].lParam), LOWORD(cancel.value)) << "as if Cancel was clicked";

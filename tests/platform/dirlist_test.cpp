@@ -18,6 +18,7 @@ constexpr int kPath = 97;
 constexpr int kFiles = 98;   // sorted
 constexpr int kDirs = 99;    // sorted
 constexpr int kPlain = 100;  // not sorted
+constexpr int kName = 101;
 
 using Items = std::vector<std::string>;
 
@@ -49,6 +50,7 @@ class DirList : public ::testing::Test {
             {ControlKind::ListBox, kFiles, "", 4, 20, 90, 60, LBS_STANDARD},
             {ControlKind::ListBox, kDirs, "", 100, 20, 90, 60, LBS_STANDARD},
             {ControlKind::ListBox, kPlain, "", 4, 90, 90, 60, LBS_NOTIFY | WS_BORDER},
+            {ControlKind::Edit, kName, "", 100, 90, 90, 12, WS_BORDER | ES_AUTOHSCROLL},
         };
         RegisterDialogResource("Files", t);
         dlg_ = CreateDialog(HINSTANCE(), "Files", HWND(), Proc);
@@ -172,7 +174,9 @@ TEST_F(DirList, WhatCannotBeListedChangesNothing) {
     char unterminated[128];
     std::memset(unterminated, 'a', sizeof unterminated);
     EXPECT_FALSE(DlgDirList(dlg_, unterminated, kFiles, kPath, DDL_READWRITE));
-    EXPECT_FALSE(DlgDirList(dlg_, nullptr, kFiles, kPath, DDL_READWRITE));
+    EXPECT_FALSE(DlgDirList(dlg_, static_cast<char*>(nullptr), kFiles, kPath, DDL_READWRITE));
+    EXPECT_FALSE(
+        DlgDirList(dlg_, static_cast<std::string*>(nullptr), kFiles, kPath, DDL_READWRITE));
     EXPECT_EQ(Cwd(), Root());
 }
 
@@ -227,6 +231,119 @@ TEST_F(DirList, ListBoxDirMessageAddsFromTheCurrentDirectory) {
     EXPECT_EQ(SendMessage(plain, LB_DIR, DDL_READWRITE, reinterpret_cast<LPARAM>("*.TXT")), 1);
     EXPECT_EQ(In(kPlain), (Items{"kept", "notes.txt"}));
     EXPECT_EQ(Cwd(), Root());
+}
+
+// Paths, patterns and names past the 128 bytes of the fixed buffers.
+TEST_F(DirList, TheStringFormsKeepLongPathsAndNamesWhole) {
+    // Three levels of 70-character names: a path of well over 200 bytes.
+    QString deep = root_;
+    std::string relative;
+    for (const char c : {'a', 'b', 'c'}) {
+        const QString part(70, QLatin1Char(c));
+        ASSERT_TRUE(QDir(deep).mkdir(part));
+        deep += QLatin1Char('/') + part;
+        relative += part.toStdString() + "/";
+    }
+    const std::string longName = std::string(200, 'f') + ".qmd";
+    Touch(deep + "/" + QString::fromStdString(longName));
+    Touch(deep + "/short.qmd");
+    ASSERT_TRUE(QDir(deep).mkdir(QString(150, QLatin1Char('d'))));
+    ASSERT_TRUE(QDir::setCurrent(root_));
+
+    const std::string pattern = std::string(150, 'f') + "*.QMD";
+    std::string path = relative + pattern;
+    ASSERT_GT(path.size(), 300u);
+    ASSERT_TRUE(DlgDirList(dlg_, &path, kFiles, kPath, DDL_READWRITE));
+    EXPECT_EQ(path, pattern);
+    EXPECT_EQ(Cwd(), deep.toStdString());
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kPath), deep.toStdString());
+    EXPECT_EQ(In(kFiles), Items{longName});
+
+    harness::SelectListItem(GetDlgItem(dlg_, kFiles), 0);
+    std::string selected;
+    EXPECT_FALSE(DlgDirSelect(dlg_, &selected, kFiles));
+    EXPECT_EQ(selected, longName);
+
+    path = "*.*";
+    ASSERT_TRUE(DlgDirList(dlg_, &path, kDirs, kPath, DDL_EXCLUSIVE | DDL_DIRECTORY));
+    const Items dirs = In(kDirs);
+    const std::string longDir = "[" + std::string(150, 'd') + "]";
+    ASSERT_EQ(dirs, (Items{"[..]", longDir}));
+    harness::SelectListItem(GetDlgItem(dlg_, kDirs), 1);
+    EXPECT_TRUE(DlgDirSelect(dlg_, &selected, kDirs));
+    EXPECT_EQ(selected, std::string(150, 'd') + "/");
+    harness::SelectListItem(GetDlgItem(dlg_, kDirs), 0);
+    EXPECT_TRUE(DlgDirSelect(dlg_, &selected, kDirs));
+    EXPECT_EQ(selected, "../");
+
+    // The fixed buffer refuses what does not fit rather than list a part.
+    char fixed[128] = {};
+    std::memcpy(fixed, relative.data(), sizeof fixed);
+    EXPECT_FALSE(DlgDirList(dlg_, fixed, kFiles, kPath, DDL_READWRITE));
+    EXPECT_EQ(Cwd(), deep.toStdString());
+}
+
+TEST_F(DirList, TheStringFormsTakeABackslashAsPartOfAName) {
+    ASSERT_TRUE(QDir(root_).mkdir("back\\slash"));
+    Touch(root_ + "/back\\slash/in.qmd");
+    ASSERT_TRUE(QDir::setCurrent(root_));
+    std::string path = "back\\slash/*.qmd";
+    ASSERT_TRUE(DlgDirList(dlg_, &path, kFiles, kPath, DDL_READWRITE));
+    EXPECT_EQ(Cwd(), Root("/back\\slash"));
+    EXPECT_EQ(In(kFiles), Items{"in.qmd"});
+    // Here "..\*.*" is a pattern of the directory we are in.
+    path = "..\\*.*";
+    ASSERT_TRUE(DlgDirList(dlg_, &path, kFiles, kPath, DDL_READWRITE));
+    EXPECT_EQ(path, "..\\*.*");
+    EXPECT_EQ(Cwd(), Root("/back\\slash"));
+    EXPECT_EQ(In(kFiles), Items{});
+}
+
+// Names are UTF-8 bytes on the disk and the characters they stand for on
+// the screen, in lists, edits and the directory shown.
+TEST_F(DirList, NamesInUtf8AreShownAsTheirCharacters) {
+    const std::string dir = "Ünïcode dir & more";
+    const std::string names[] = {"日本語.qmd", "Ærø.qmd", "emoji 😀.QMD"};
+    ASSERT_TRUE(QDir(root_).mkdir(QString::fromStdString(dir)));
+    for (const std::string& n : names) {
+        Touch(root_ + "/" + QString::fromStdString(dir + "/" + n));
+    }
+    ASSERT_TRUE(QDir::setCurrent(root_));
+    std::string path = dir + "/*.qmd";
+    ASSERT_TRUE(DlgDirList(dlg_, &path, kFiles, kPath, DDL_READWRITE));
+    EXPECT_EQ(Cwd(), Root("/" + dir));
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kPath), Root("/" + dir));
+    const Items listed = harness::ListItemsUtf8(GetDlgItem(dlg_, kFiles));
+    EXPECT_EQ(listed, (Items{"emoji 😀.QMD", "Ærø.qmd", "日本語.qmd"}));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        harness::SelectListItem(GetDlgItem(dlg_, kFiles), static_cast<int>(i));
+        std::string selected;
+        DlgDirSelect(dlg_, &selected, kFiles);
+        EXPECT_EQ(selected, listed[i]);
+    }
+
+    // An edit keeps the name as characters, set by the program or typed.
+    EXPECT_TRUE(SetDlgItemFileName(dlg_, kName, names[0]));
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kName), names[0]);
+    harness::SetControlTextUtf8(GetDlgItem(dlg_, kName), names[2]);
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kName), names[2]);
+    harness::TypeTextUtf8(GetDlgItem(dlg_, kName), "ü");
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kName), names[2] + "ü");
+    // The ANSI calls see the ANSI form of the same text.
+    char ansi[64];
+    GetDlgItemText(dlg_, kName, ansi, sizeof ansi);
+    EXPECT_EQ(std::string(ansi).substr(0, 5), "emoji");
+
+    // A static shows the name until the program sets another text.
+    EXPECT_TRUE(SetDlgItemFileName(dlg_, kPath, names[1]));
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kPath), names[1]);
+    SetDlgItemText(dlg_, kPath, "plain");
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kPath), "plain");
+
+    EXPECT_FALSE(SetDlgItemFileName(dlg_, kFiles, names[0]));
+    EXPECT_EQ(GetDlgItemFileName(dlg_, kFiles), "");
+    EXPECT_FALSE(SetDlgItemFileName(dlg_, 555, names[0]));
+    EXPECT_EQ(GetDlgItemFileName(dlg_, 555), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -350,6 +351,92 @@ TEST_F(FileLayer, SafeSaveReplacesFilesWithLongNames) {
         }
         EXPECT_EQ(left, std::vector<std::string>{name});
         fs::remove(path);
+    }
+}
+
+// What a save dialog asks before anything is written: the file that is
+// there and may be written, or room for a new one, and nothing made.
+TEST_F(FileLayer, ExistenceForWritingAndRoomForANewFileChangeNothing) {
+    std::ofstream("open.qmd") << "old";
+    std::ofstream("readonly.qmd") << "old";
+    ASSERT_EQ(chmod("readonly.qmd", 0444), 0);
+    fs::create_directory("dir.qmd");
+    fs::create_symlink("missing-target", "dangling.qmd");
+    LockedFile("kept");
+    const auto listing = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            names.push_back(e.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    const struct {
+        std::string path;
+        bool writable;  // OF_EXIST | OF_WRITE
+        BOOL room;      // CanCreateFile
+    } cases[] = {
+        {dir_ + "/open.qmd", true, FALSE},
+        {dir_ + "/readonly.qmd", false, FALSE},
+        {dir_ + "/dir.qmd", false, FALSE},
+        {dir_ + "/dangling.qmd", false, FALSE},
+        {dir_ + "/new.qmd", false, TRUE},
+        {dir_ + "/" + std::string(NAME_MAX, 'n'), false, TRUE},
+        {dir_ + "/" + std::string(NAME_MAX + 1, 'n'), false, FALSE},
+        {dir_ + "/nosuch/new.qmd", false, FALSE},
+        {dir_ + "/open.qmd/new.qmd", false, FALSE},
+        {dir_ + "/locked/new.qmd", false, FALSE},
+        {dir_ + "/locked/drawing.qmd", true, FALSE},
+        {dir_ + "/new/", false, FALSE},
+        {"", false, FALSE},
+    };
+    filetest::WithoutFilePrivileges plain;
+    ASSERT_TRUE(plain.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        OFSTRUCT of{c.path};
+        EXPECT_EQ(OpenFile(nullptr, &of, OF_REOPEN | OF_EXIST | OF_WRITE) == 0, c.writable);
+        EXPECT_EQ(OpenFile(nullptr, &of, OF_REOPEN | OF_EXIST | OF_READWRITE) == 0, c.writable);
+        EXPECT_EQ(CanCreateFile(c.path), c.room);
+    }
+    OFSTRUCT of{dir_ + "/readonly.qmd"};
+    EXPECT_EQ(OpenFile(nullptr, &of, OF_REOPEN | OF_EXIST), 0) << "there, if not for writing";
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(Contents("open.qmd"), "old");
+}
+
+TEST_F(FileLayer, AnExtensionMatchesWithoutRegardToCase) {
+    for (const char* name : {"drawing.qmd", "Other.QMD", "both.Qmd", "both.qmd", "plain"}) {
+        std::ofstream(dir_ + "/" + name) << name;
+    }
+    fs::create_directory("folder.qmd");
+    fs::create_directory("sub");
+    std::ofstream(dir_ + "/sub/inner.qMd") << "x";
+    const struct {
+        std::string path;
+        std::size_t suffix;
+        std::string found;
+    } cases[] = {
+        {dir_ + "/drawing.qmd", 4, dir_ + "/drawing.qmd"},
+        {dir_ + "/drawing.QMD", 4, dir_ + "/drawing.qmd"},
+        {dir_ + "/Other.qmd", 4, dir_ + "/Other.QMD"},
+        {dir_ + "/both.QMD", 4, dir_ + "/both.Qmd"},  // the first by name
+        {dir_ + "/both.qmd", 4, dir_ + "/both.qmd"},  // the exact one first
+        {dir_ + "/sub/inner.QMD", 4, dir_ + "/sub/inner.qMd"},
+        // Only the suffix: the rest of the name is as the file system has it.
+        {dir_ + "/Drawing.QMD", 4, ""},
+        {dir_ + "/other.QMD", 4, ""},
+        {dir_ + "/drawing.QMD", 0, ""},
+        {dir_ + "/folder.QMD", 4, ""},
+        {dir_ + "/plain", 0, dir_ + "/plain"},
+        {dir_ + "/PLAIN", 9, ""},
+        {dir_ + "/nosuch/drawing.QMD", 4, ""},
+        {"", 4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FindFileSuffixAnyCase(c.path, c.suffix), c.found);
     }
 }
 

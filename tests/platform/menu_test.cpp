@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidgetAction>
 #include <functional>
@@ -570,6 +572,111 @@ TEST_F(MenuTest, BreaksLayOutColumnsThatAreClickable) {
     EXPECT_FALSE(lines->isVisible());
     harness::RunUntilIdle();
     EXPECT_EQ(Commands(), std::vector<UINT>{IDM_THICK});
+}
+
+// The release of the click that opened a popup under the pointer, as a
+// toolbox cell does, must not choose the cell it lands on; a press on the
+// grid, or a drag onto it with the button held, does choose.
+TEST_F(MenuTest, ADrawnPopupChoosesAtAReleaseOnlyAfterAPressOrADragOntoIt) {
+    struct Case {
+        const char* name;
+        bool press;
+        int dragBy;  // pixels moved with the button held before the release
+        UINT target;
+        bool chosen;
+    };
+    const Case cases[] = {
+        {"release alone", false, 0, IDM_THIN, false},
+        {"release after a jitter", false, 1, IDM_THIN, false},
+        {"drag onto an item", false, 0, IDM_THICK, true},
+        {"click", true, 0, IDM_THICK, true},
+    };
+    QMenu* lines = QtBar()->actions().at(kLines)->menu();
+    ASSERT_NE(lines, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_seen.clear();
+        // The opening press was at the popup's corner, where the pointer is.
+        const QPoint opened(20, 20);
+        QCursor::setPos(opened);
+        lines->popup(opened);
+        ASSERT_EQ(lines->actions().size(), 1);
+        auto* action = dynamic_cast<QWidgetAction*>(lines->actions().at(0));
+        ASSERT_NE(action, nullptr);
+        QWidget* grid = action->defaultWidget();
+        ASSERT_NE(grid, nullptr);
+        QPoint at;
+        for (const harness::QtMenuItem& item : harness::OpenPopupItemsOnScreen()) {
+            if (item.id == c.target) {
+                at = grid->mapFromGlobal(
+                    item.id == IDM_THIN
+                        ? QPoint(item.x, item.y) + QPoint(c.dragBy, 0)
+                        : QPoint(item.x + item.width / 2, item.y + item.height / 2));
+            }
+        }
+        ASSERT_TRUE(grid->rect().contains(at)) << "the item is not in the grid";
+        // The first cell starts at the popup's corner, under the pointer.
+        ASSERT_EQ(grid->mapToGlobal(QPoint(0, 0)), opened);
+        if (c.press) {
+            QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            // Sent as they come, since QTest takes the corner (0, 0) for the centre.
+            const QPointF global(grid->mapToGlobal(at));
+            if (c.target != IDM_THIN || c.dragBy > 0) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), global, Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(grid, &move);
+            }
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid, &release);
+        }
+        EXPECT_EQ(lines->isVisible(), !c.chosen);
+        harness::RunUntilIdle();
+        EXPECT_EQ(Commands(), c.chosen ? std::vector<UINT>{c.target} : std::vector<UINT>{});
+        lines->hide();
+    }
+}
+
+// What a test needs to move the real pointer onto an item: where the open
+// popup shows it on the screen, for plain and drawn popups alike.
+TEST_F(MenuTest, OpenPopupItemsOnScreenAreWhereTheirItemsAre) {
+    EXPECT_TRUE(harness::OpenPopupItemsOnScreen().empty()) << "none open";
+    for (const int position : {kEdit, kLines}) {
+        SCOPED_TRACE(position);
+        g_seen.clear();
+        QMenu* menu = QtBar()->actions().at(position)->menu();
+        ASSERT_NE(menu, nullptr);
+        menu->popup(QPoint(60, 70));
+        const auto items = harness::OpenPopupItemsOnScreen();
+        ASSERT_EQ(items.size(), harness::QtMenuItems(frame, position).size());
+        UINT clicked = 0;
+        for (const harness::QtMenuItem& item : items) {
+            if (!item.enabled || item.separator) {
+                continue;
+            }
+            const QPoint centre(item.x + item.width / 2, item.y + item.height / 2);
+            QWidget* under = menu->childAt(menu->mapFromGlobal(centre));
+            if (under == nullptr) {
+                // A plain popup: the item is the menu's own action there.
+                QAction* a = menu->actionAt(menu->mapFromGlobal(centre));
+                ASSERT_NE(a, nullptr) << item.text;
+                EXPECT_EQ(a->data().toUInt(), item.id) << item.text;
+                continue;
+            }
+            // A drawn popup: a click there chooses the item.
+            QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFromGlobal(centre));
+            clicked = item.id;
+            break;
+        }
+        if (position == kLines) {
+            EXPECT_EQ(clicked, IDM_THIN);
+            harness::RunUntilIdle();
+            EXPECT_EQ(Commands(), std::vector<UINT>{IDM_THIN});
+        }
+        menu->hide();
+        EXPECT_TRUE(harness::OpenPopupItemsOnScreen().empty()) << "closed";
+    }
 }
 
 TEST_F(MenuTest, PictureItemsAreDrawnByTheGrid) {

@@ -147,7 +147,6 @@ class CommandsTest : public ::testing::Test {
         platform::test::ClearHelpCalls();
         calls = SeamCalls{};
         seams_ = Seams{};
-        InstallStandIns();
         toolsChanged = 0;
 
         ASSERT_TRUE(RegisterWindowClasses(HINSTANCE(1)));
@@ -160,6 +159,8 @@ class CommandsTest : public ::testing::Test {
         ASSERT_NE(RegisterClass(&wc), 0);
 
         ASSERT_TRUE(InitInstance(HINSTANCE(1), SW_SHOWNORMAL));
+        // Start-up puts the real pieces in the seams; the stand-ins replace them.
+        InstallStandIns();
         harness::SetLoopAccelerators(app.hwndMain, app.hAccel);
         harness::RunUntilIdle();
         ASSERT_TRUE(app.hwndView && app.hwndStatus && app.hwndObjects);

@@ -63,9 +63,10 @@ TEST_F(CommandLineTest, ACorruptBufferIsReportedAndEmptied) {
     BYTE first = 0xFF;
     DWORD size = 0;
     harness::OnIdle([&](HWND) {
-        // Something found the buffer corrupt while drawing.
+        // A paint found two bad records: one report each, one message.
         objects.objectBytesUsed = 500;
         objects.documentDirty = 1;
+        PostMessage(app.hwndMain, UM_BUFFERCORRUPT, 0, 0);
         PostMessage(app.hwndMain, UM_BUFFERCORRUPT, 0, 0);
     });
     harness::OnIdle([&](HWND) {
@@ -74,12 +75,16 @@ TEST_F(CommandLineTest, ACorruptBufferIsReportedAndEmptied) {
         GlobalUnlock(objects.hObjects);
         size = GlobalSize(objects.hObjects);
     });
+    // The New that follows offers to save first; No lets the drawing go.
+    harness::AnswerMessageBox(IDOK);
+    harness::AnswerMessageBox(IDNO);
     QuillmarMain(HINSTANCE(1), HINSTANCE(), "", SW_SHOWNORMAL);
-    ASSERT_EQ(harness::MessageBoxes().size(), 1u);
+    ASSERT_EQ(harness::MessageBoxes().size(), 2u);
     EXPECT_EQ(harness::MessageBoxes()[0].text,
               "Object buffer is corrupt\nMust start from scratch.");
     EXPECT_EQ(harness::MessageBoxes()[0].caption, "Quillmar - ERROR");
     EXPECT_EQ(harness::MessageBoxes()[0].type, static_cast<unsigned>(MB_OK));
+    EXPECT_EQ(harness::MessageBoxes()[1].text, "Save current changes: (untitled)");
     EXPECT_EQ(used, 0u);
     EXPECT_EQ(first, OB_END);
     EXPECT_EQ(size, kInitialObjectBufferSize);

@@ -1,0 +1,337 @@
+// The Open and Save dialogs: a name edit over the lists of the current
+// directory, patterns that move between directories, and the rule that a
+// drawing's name may leave out its ".QMD".
+#include "files/file_dialogs.h"
+
+#include "files/document_name.h"
+#include "resources/file_dialogs.h"
+
+std::string currentFileSpec = "*.QMD";
+
+namespace {
+
+constexpr WPARAM kEditLimit = 80;
+constexpr char kDrawingExtension[] = ".QMD";
+constexpr std::size_t kDrawingExtensionLength = sizeof kDrawingExtension - 1;
+constexpr UINT kPlainFiles = DDL_READWRITE;
+constexpr UINT kDirectoriesOnly = DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY;
+
+// What the dialog that is open hands back when it ends.
+struct FileDialogRun {
+    std::string name;  // the name being edited, as last taken from the edit
+    OFSTRUCT record;   // the chosen file
+    int existed = 0;
+};
+
+FileDialogRun* activeRun = nullptr;
+
+// Makes run the one the dialog procedures fill while it lives.
+class ActiveRun {
+  public:
+    explicit ActiveRun(FileDialogRun* run) : previous_(activeRun) { activeRun = run; }
+    ~ActiveRun() { activeRun = previous_; }
+    ActiveRun(const ActiveRun&) = delete;
+    ActiveRun& operator=(const ActiveRun&) = delete;
+
+  private:
+    FileDialogRun* previous_;
+};
+
+bool IsPattern(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+std::string LastPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void FocusName(HWND dlg, bool selectAll) {
+    const HWND edit = GetDlgItem(dlg, kFileNameEdit);
+    SetFocus(edit);
+    if (selectAll) {
+        SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, -1));
+    }
+}
+
+void EnableOkForName(HWND dlg) {
+    EnableWindow(GetDlgItem(dlg, IDOK), GetWindowTextLength(GetDlgItem(dlg, kFileNameEdit)) > 0);
+}
+
+void ListDirectories(HWND dlg) {
+    std::string all = "*.*";
+    DlgDirList(dlg, &all, kFileDirectoryList, kFileDirectoryText, kDirectoriesOnly);
+}
+
+// Lists the files path picks, moving to its directory; the pattern that
+// is left becomes the one of every later Open dialog.
+bool MoveAndList(HWND dlg, std::string path) {
+    if (!DlgDirList(dlg, &path, kFileList, kFileDirectoryText, kPlainFiles)) {
+        return false;
+    }
+    currentFileSpec = path;
+    SetDlgItemFileName(dlg, kFileNameEdit, currentFileSpec);
+    ListDirectories(dlg);
+    FocusName(dlg, true);
+    return true;
+}
+
+// The file text names, else that name with ".QMD" after it (the extension
+// in any case): the name that found it and its resolved path, or false.
+bool FindDrawing(const std::string& text, std::string* name, OFSTRUCT* record) {
+    if (OpenFile(text.c_str(), record, OF_EXIST) == 0) {
+        *name = text;
+        return true;
+    }
+    const std::string withExtension = text + kDrawingExtension;
+    OFSTRUCT parsed;
+    if (OpenFile(withExtension.c_str(), &parsed, OF_PARSE) != 0) {
+        return false;
+    }
+    const std::string found = FindFileSuffixAnyCase(parsed.path, kDrawingExtensionLength);
+    if (found.empty()) {
+        return false;
+    }
+    *name = text + found.substr(found.size() - kDrawingExtensionLength);
+    record->path = found;
+    return true;
+}
+
+void OpenPressed(HWND dlg) {
+    std::string text = GetDlgItemFileName(dlg, kFileNameEdit);
+    if (text.empty()) {
+        MessageBeep(0);
+        FocusName(dlg, true);
+        return;
+    }
+    if (text.back() == '/') {
+        text += currentFileSpec;
+    }
+    activeRun->name = text;
+    if (IsPattern(text)) {
+        if (!MoveAndList(dlg, text)) {
+            MessageBeep(0);
+            FocusName(dlg, true);
+        }
+        return;
+    }
+    if (MoveAndList(dlg, text + "/" + currentFileSpec)) {
+        return;  // it was a directory
+    }
+    std::string name;
+    OFSTRUCT record;
+    if (!FindDrawing(text, &name, &record)) {
+        MessageBeep(0);
+        FocusName(dlg, false);
+        return;
+    }
+    activeRun->name = name;
+    activeRun->record = record;
+    EndDialog(dlg, 1);
+}
+
+void SelectedFileToName(HWND dlg) {
+    std::string selected;
+    DlgDirSelect(dlg, &selected, kFileList);
+    if (!selected.empty()) {
+        SetDlgItemFileName(dlg, kFileNameEdit, selected);
+    }
+}
+
+void SelectedDirectoryToName(HWND dlg) {
+    std::string selected;
+    if (DlgDirSelect(dlg, &selected, kFileDirectoryList)) {
+        SetDlgItemFileName(dlg, kFileNameEdit, selected + currentFileSpec);
+    }
+}
+
+// A name of the Save dialog: resolved, given ".QMD" when its file part has
+// no dot (an existing file with the extension in another case is taken
+// instead), and checked without creating anything.
+void SaveOkPressed(HWND dlg) {
+    FocusName(dlg, false);
+    std::string text = GetDlgItemFileName(dlg, kFileNameEdit);
+    activeRun->name = text;
+    const std::string typedPart = LastPart(text);
+    OFSTRUCT record;
+    // A directory or a pattern names no file to write.
+    if (typedPart.empty() || typedPart == "." || typedPart == ".." || IsPattern(typedPart) ||
+        OpenFile(text.c_str(), &record, OF_PARSE) != 0) {
+        MessageBeep(0);
+        return;
+    }
+    if (LastPart(record.path).find('.') == std::string::npos) {
+        text += kDrawingExtension;
+        OpenFile(text.c_str(), &record, OF_PARSE);
+        const std::string existing = FindFileSuffixAnyCase(record.path, kDrawingExtensionLength);
+        if (!existing.empty()) {
+            record.path = existing;
+        }
+    }
+    int existed;
+    if (OpenFile(nullptr, &record, OF_REOPEN | OF_EXIST | OF_WRITE) == 0) {
+        existed = 1;
+    } else if (CanCreateFile(record.path)) {
+        existed = 0;
+    } else {
+        MessageBeep(0);
+        return;
+    }
+    activeRun->name = LastPart(record.path);
+    activeRun->record = record;
+    activeRun->existed = existed;
+    EndDialog(dlg, 1);
+}
+
+}  // namespace
+
+BOOL FILEOPENDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (activeRun == nullptr) {
+        return FALSE;
+    }
+    switch (msg) {
+        case WM_INITDIALOG: {
+            SendDlgItemMessage(dlg, kFileNameEdit, EM_LIMITTEXT, kEditLimit, 0);
+            std::string spec = currentFileSpec;
+            DlgDirList(dlg, &spec, kFileList, kFileDirectoryText, kPlainFiles);
+            ListDirectories(dlg);
+            activeRun->name = currentFileSpec;
+            SetDlgItemFileName(dlg, kFileNameEdit, currentFileSpec);
+            SendDlgItemMessage(dlg, kFileNameEdit, EM_SETSEL, 0, MAKELPARAM(0, -1));
+            return TRUE;  // the edit comes first: it takes the focus
+        }
+        case WM_COMMAND: {
+            const WORD code = HIWORD(lParam);
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    if (code == BN_CLICKED) {
+                        OpenPressed(dlg);
+                    }
+                    return TRUE;
+                case IDCANCEL:
+                    if (code == BN_CLICKED) {
+                        EndDialog(dlg, 0);
+                    }
+                    return TRUE;
+                case kFileNameEdit:
+                    if (code == EN_CHANGE) {
+                        EnableOkForName(dlg);
+                    }
+                    return TRUE;
+                case kFileList:
+                    if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
+                        SelectedFileToName(dlg);
+                    }
+                    if (code == LBN_DBLCLK) {
+                        OpenPressed(dlg);
+                    }
+                    return TRUE;
+                case kFileDirectoryList:
+                    if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
+                        SelectedDirectoryToName(dlg);
+                    }
+                    if (code == LBN_DBLCLK) {
+                        OpenPressed(dlg);
+                    }
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        }
+        default:
+            return FALSE;
+    }
+}
+
+BOOL FILESAVEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (activeRun == nullptr) {
+        return FALSE;
+    }
+    switch (msg) {
+        case WM_INITDIALOG: {
+            SendDlgItemMessage(dlg, kFileNameEdit, EM_LIMITTEXT, kEditLimit, 0);
+            ListDirectories(dlg);
+            const bool untitled = currentFileName.empty();
+            activeRun->name = untitled ? currentFileSpec : currentFileName;
+            SetDlgItemFileName(dlg, kFileNameEdit, activeRun->name);
+            SendDlgItemMessage(dlg, kFileNameEdit, EM_SETSEL, 0, MAKELPARAM(0, -1));
+            // The pattern names no file until it is changed.
+            if (untitled) {
+                EnableWindow(GetDlgItem(dlg, IDOK), FALSE);
+            }
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            const WORD code = HIWORD(lParam);
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    if (code == BN_CLICKED) {
+                        SaveOkPressed(dlg);
+                    }
+                    return TRUE;
+                case IDCANCEL:
+                    if (code == BN_CLICKED) {
+                        EndDialog(dlg, 0);
+                    }
+                    return TRUE;
+                case kFileNameEdit:
+                    if (code == EN_CHANGE) {
+                        EnableOkForName(dlg);
+                    }
+                    return TRUE;
+                case kFileDirectoryList:
+                    if (code == LBN_DBLCLK) {
+                        std::string selected;
+                        if (DlgDirSelect(dlg, &selected, kFileDirectoryList)) {
+                            DlgDirList(dlg, &selected, kFileDirectoryList, kFileDirectoryText,
+                                       kDirectoriesOnly);
+                        }
+                        FocusName(dlg, false);
+                    }
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        }
+        default:
+            return FALSE;
+    }
+}
+
+int RunOpenDialog(HINSTANCE instance, HWND owner, std::string* name, OFSTRUCT* openRecord) {
+    FileDialogRun run;
+    int result;
+    {
+        ActiveRun active(&run);
+        result = DialogBox(instance, "FileOpen", owner, FILEOPENDLGPROC);
+    }
+    const bool chosen = result == 1;
+    if (name != nullptr) {
+        *name = run.name;
+    }
+    if (chosen && openRecord != nullptr) {
+        *openRecord = run.record;
+    }
+    return chosen ? 1 : 0;
+}
+
+int RunSaveDialog(HINSTANCE instance, HWND owner, int* exists, std::string* name,
+                  OFSTRUCT* openRecord) {
+    FileDialogRun run;
+    int result;
+    {
+        ActiveRun active(&run);
+        result = DialogBox(instance, "FileSave", owner, FILESAVEDLGPROC);
+    }
+    const bool chosen = result == 1;
+    if (name != nullptr) {
+        *name = run.name;
+    }
+    if (exists != nullptr) {
+        *exists = chosen ? run.existed : 0;
+    }
+    if (chosen && openRecord != nullptr) {
+        *openRecord = run.record;
+    }
+    return chosen ? 1 : 0;
+}
