@@ -3,6 +3,9 @@
 // drawing's name may leave out its ".QMD".
 #include "files/file_dialogs.h"
 
+#include <cstdint>
+#include <map>
+
 #include "files/document_name.h"
 #include "resources/file_dialogs.h"
 
@@ -23,19 +26,27 @@ struct FileDialogRun {
     int existed = 0;
 };
 
-FileDialogRun* activeRun = nullptr;
+// The run of each open dialog, by its window: a dialog opened while
+// another one runs has its own.
+std::map<std::uint32_t, FileDialogRun*>& Runs() {
+    static std::map<std::uint32_t, FileDialogRun*> runs;
+    return runs;
+}
 
-// Makes run the one the dialog procedures fill while it lives.
-class ActiveRun {
-  public:
-    explicit ActiveRun(FileDialogRun* run) : previous_(activeRun) { activeRun = run; }
-    ~ActiveRun() { activeRun = previous_; }
-    ActiveRun(const ActiveRun&) = delete;
-    ActiveRun& operator=(const ActiveRun&) = delete;
-
-  private:
-    FileDialogRun* previous_;
-};
+// The run of dlg, taken from WM_INITDIALOG's parameter and let go when the
+// dialog goes; null before and after.
+FileDialogRun* RunOf(HWND dlg, UINT msg, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        Runs()[dlg.value] = reinterpret_cast<FileDialogRun*>(lParam);
+    }
+    const auto it = Runs().find(dlg.value);
+    FileDialogRun* run = it == Runs().end() ? nullptr : it->second;
+    if (msg == WM_DESTROY && it != Runs().end()) {
+        Runs().erase(it);
+        return nullptr;
+    }
+    return run;
+}
 
 bool IsPattern(const std::string& text) {
     return text.find_first_of("*?") != std::string::npos;
@@ -97,7 +108,7 @@ bool FindDrawing(const std::string& text, std::string* name, OFSTRUCT* record) {
     return true;
 }
 
-void OpenPressed(HWND dlg) {
+void OpenPressed(HWND dlg, FileDialogRun* run) {
     std::string text = GetDlgItemFileName(dlg, kFileNameEdit);
     if (text.empty()) {
         MessageBeep(0);
@@ -107,7 +118,7 @@ void OpenPressed(HWND dlg) {
     if (text.back() == '/') {
         text += currentFileSpec;
     }
-    activeRun->name = text;
+    run->name = text;
     if (IsPattern(text)) {
         if (!MoveAndList(dlg, text)) {
             MessageBeep(0);
@@ -125,8 +136,8 @@ void OpenPressed(HWND dlg) {
         FocusName(dlg, false);
         return;
     }
-    activeRun->name = name;
-    activeRun->record = record;
+    run->name = name;
+    run->record = record;
     EndDialog(dlg, 1);
 }
 
@@ -148,10 +159,10 @@ void SelectedDirectoryToName(HWND dlg) {
 // A name of the Save dialog: resolved, given ".QMD" when its file part has
 // no dot (an existing file with the extension in another case is taken
 // instead), and checked without creating anything.
-void SaveOkPressed(HWND dlg) {
+void SaveOkPressed(HWND dlg, FileDialogRun* run) {
     FocusName(dlg, false);
     std::string text = GetDlgItemFileName(dlg, kFileNameEdit);
-    activeRun->name = text;
+    run->name = text;
     const std::string typedPart = LastPart(text);
     OFSTRUCT record;
     // A directory or a pattern names no file to write.
@@ -177,16 +188,17 @@ void SaveOkPressed(HWND dlg) {
         MessageBeep(0);
         return;
     }
-    activeRun->name = LastPart(record.path);
-    activeRun->record = record;
-    activeRun->existed = existed;
+    run->name = LastPart(record.path);
+    run->record = record;
+    run->existed = existed;
     EndDialog(dlg, 1);
 }
 
 }  // namespace
 
 BOOL FILEOPENDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (activeRun == nullptr) {
+    FileDialogRun* const run = RunOf(dlg, msg, lParam);
+    if (run == nullptr) {
         return FALSE;
     }
     switch (msg) {
@@ -195,7 +207,7 @@ BOOL FILEOPENDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             std::string spec = currentFileSpec;
             DlgDirList(dlg, &spec, kFileList, kFileDirectoryText, kPlainFiles);
             ListDirectories(dlg);
-            activeRun->name = currentFileSpec;
+            run->name = currentFileSpec;
             SetDlgItemFileName(dlg, kFileNameEdit, currentFileSpec);
             SendDlgItemMessage(dlg, kFileNameEdit, EM_SETSEL, 0, MAKELPARAM(0, -1));
             return TRUE;  // the edit comes first: it takes the focus
@@ -205,7 +217,7 @@ BOOL FILEOPENDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             switch (LOWORD(wParam)) {
                 case IDOK:
                     if (code == BN_CLICKED) {
-                        OpenPressed(dlg);
+                        OpenPressed(dlg, run);
                     }
                     return TRUE;
                 case IDCANCEL:
@@ -223,7 +235,7 @@ BOOL FILEOPENDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
                         SelectedFileToName(dlg);
                     }
                     if (code == LBN_DBLCLK) {
-                        OpenPressed(dlg);
+                        OpenPressed(dlg, run);
                     }
                     return TRUE;
                 case kFileDirectoryList:
@@ -231,7 +243,7 @@ BOOL FILEOPENDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
                         SelectedDirectoryToName(dlg);
                     }
                     if (code == LBN_DBLCLK) {
-                        OpenPressed(dlg);
+                        OpenPressed(dlg, run);
                     }
                     return TRUE;
                 default:
@@ -244,7 +256,8 @@ BOOL FILEOPENDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL FILESAVEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (activeRun == nullptr) {
+    FileDialogRun* const run = RunOf(dlg, msg, lParam);
+    if (run == nullptr) {
         return FALSE;
     }
     switch (msg) {
@@ -252,8 +265,8 @@ BOOL FILESAVEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             SendDlgItemMessage(dlg, kFileNameEdit, EM_LIMITTEXT, kEditLimit, 0);
             ListDirectories(dlg);
             const bool untitled = currentFileName.empty();
-            activeRun->name = untitled ? currentFileSpec : currentFileName;
-            SetDlgItemFileName(dlg, kFileNameEdit, activeRun->name);
+            run->name = untitled ? currentFileSpec : currentFileName;
+            SetDlgItemFileName(dlg, kFileNameEdit, run->name);
             SendDlgItemMessage(dlg, kFileNameEdit, EM_SETSEL, 0, MAKELPARAM(0, -1));
             // The pattern names no file until it is changed.
             if (untitled) {
@@ -266,7 +279,7 @@ BOOL FILESAVEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             switch (LOWORD(wParam)) {
                 case IDOK:
                     if (code == BN_CLICKED) {
-                        SaveOkPressed(dlg);
+                        SaveOkPressed(dlg, run);
                     }
                     return TRUE;
                 case IDCANCEL:
@@ -300,11 +313,8 @@ BOOL FILESAVEDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int RunOpenDialog(HINSTANCE instance, HWND owner, std::string* name, OFSTRUCT* openRecord) {
     FileDialogRun run;
-    int result;
-    {
-        ActiveRun active(&run);
-        result = DialogBox(instance, "FileOpen", owner, FILEOPENDLGPROC);
-    }
+    const int result = DialogBoxParam(instance, "FileOpen", owner, FILEOPENDLGPROC,
+                                      reinterpret_cast<LPARAM>(&run));
     const bool chosen = result == 1;
     if (name != nullptr) {
         *name = run.name;
@@ -318,11 +328,8 @@ int RunOpenDialog(HINSTANCE instance, HWND owner, std::string* name, OFSTRUCT* o
 int RunSaveDialog(HINSTANCE instance, HWND owner, int* exists, std::string* name,
                   OFSTRUCT* openRecord) {
     FileDialogRun run;
-    int result;
-    {
-        ActiveRun active(&run);
-        result = DialogBox(instance, "FileSave", owner, FILESAVEDLGPROC);
-    }
+    const int result = DialogBoxParam(instance, "FileSave", owner, FILESAVEDLGPROC,
+                                      reinterpret_cast<LPARAM>(&run));
     const bool chosen = result == 1;
     if (name != nullptr) {
         *name = run.name;

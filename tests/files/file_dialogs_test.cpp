@@ -706,4 +706,24 @@ TEST_F(FileDialogsTest, Utf8NamesAreListedTypedAndReturnedAsTheyAre) {
     EXPECT_EQ(s.exists, 0);
 }
 
+// A dialog may open while another one runs (a command reached through the
+// loop of the first): each keeps its own name and result.
+TEST_F(FileDialogsTest, ADialogOpenedWhileAnotherRunsKeepsItsOwnResult) {
+    Touch("outer.qmd");
+    SaveRun inner;
+    const OpenRun r = Open([&](HWND dlg) {
+        Type(dlg, "outer");
+        harness::OnIdle([](HWND saveDlg) { TypeAndPress(saveDlg, "inner"); });
+        inner.result = RunSaveDialog(HINSTANCE(), dlg, &inner.exists, &inner.name, &inner.record);
+        EXPECT_EQ(NameText(dlg), "outer");
+        Press(dlg, IDOK);
+    });
+    EXPECT_EQ(inner.result, 1);
+    EXPECT_EQ(inner.name, "inner.QMD");
+    EXPECT_EQ(inner.record.path, Path("inner.QMD"));
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.name, "outer.qmd");
+    EXPECT_EQ(r.record.path, Path("outer.qmd"));
+}
+
 }  // namespace
