@@ -524,7 +524,7 @@ int SaveDrawing(HINSTANCE instance, HWND owner, HGLOBAL buffer, std::uint32_t by
         }
         if (exists != 0) {
             const std::string question = FormatFileMessage(kMsgReplaceExisting, *nameOut);
-            if (MessageBox(owner, question.c_str(), kFileCaption, MB_YESNO | MB_ICONQUESTION) !=
+            if (MessageBoxUtf8(owner, question, kFileCaption, MB_YESNO | MB_ICONQUESTION) !=
                 IDYES) {
                 return 0;
             }
@@ -602,5 +602,5 @@ HGLOBAL ConvertOldRecords(HGLOBAL block) {
 
 void ReportFileError(HWND owner, const char* format, const std::string& name) {
     const std::string text = FormatFileMessage(format, name);
-    MessageBox(owner, text.c_str(), kFileCaption, MB_ICONEXCLAMATION | MB_OK);
+    MessageBoxUtf8(owner, text, kFileCaption, MB_ICONEXCLAMATION | MB_OK);
 }

@@ -21,7 +21,7 @@ int AskSaveChanges(HWND owner, const std::string& name) {
         FormatFileMessage(kMsgSaveChanges, name.empty() ? kUntitledName : name);
     for (;;) {
         const int answer =
-            MessageBox(owner, question.c_str(), kFileCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+            MessageBoxUtf8(owner, question, kFileCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDNO) {
             return IDNO;
         }

@@ -215,6 +215,9 @@ inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
 // MB_OK; the yes/no and abort/retry/ignore boxes must be answered with a
 // button. The owner is disabled while the box is open.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+// The same for a text that holds a file name: its bytes are UTF-8, as the
+// file system's names are, not the program's 8-bit character set.
+int MessageBoxUtf8(HWND owner, const std::string& text, const char* caption, UINT type);
 
 // Directory listings.
 inline constexpr UINT DDL_READWRITE = 0x0000;

@@ -267,6 +267,13 @@ const std::vector<ShownMessageBox>& MessageBoxes() {
 void ClearMessageBoxes() {
     H().boxes.clear();
 }
+std::string WindowTitle(HWND hwnd) {
+    const WindowRec* w = FindWindowRec(hwnd);
+    if (w == nullptr) {
+        return {};
+    }
+    return w->top.isNull() ? w->text : w->top->windowTitle().toStdString();
+}
 
 void ChoosePopupItem(unsigned command) {
     H().popupChoices.push_back(command);

@@ -71,6 +71,9 @@ const std::vector<HMENU>& PoppedMenus();
 
 int Beeps();
 
+// The caption the desktop shows for a top-level window, in UTF-8.
+std::string WindowTitle(HWND hwnd);
+
 // Pixels of a window's backing image, 0xAARRGGBB, row by row.
 struct Image {
     int width = 0;

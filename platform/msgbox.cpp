@@ -103,7 +103,8 @@ class Box : public QMessageBox {
     int escape_;
 };
 
-int RealMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+int RealMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                   bool utf8) {
     const std::vector<ButtonDef> defs = ButtonsOf(type);
     const int escape = EscapeAnswer(type);
     const WindowRec* o = FindWindowRec(TopLevelOf(owner));
@@ -116,7 +117,8 @@ int RealMessageBox(HWND owner, const std::string& text, const std::string& capti
     box->setIcon(IconOf(type));
     box->setWindowTitle(FromAnsi(caption));
     box->setTextFormat(Qt::PlainText);
-    QString body = FromAnsi(text);
+    QString body =
+        utf8 ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) : FromAnsi(text);
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box->setText(body);
     std::vector<QPushButton*> buttons;
@@ -163,5 +165,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     if (platform::detail::TestMode()) {
         return platform::detail::ScriptedMessageBox(owner, body, title, type);
     }
-    return platform::detail::RealMessageBox(owner, body, title, type);
+    return platform::detail::RealMessageBox(owner, body, title, type, false);
+}
+
+int MessageBoxUtf8(HWND owner, const std::string& text, const char* caption, UINT type) {
+    const std::string title = caption != nullptr ? caption : "Error";
+    if (platform::detail::TestMode()) {
+        return platform::detail::ScriptedMessageBox(owner, text, title, type);
+    }
+    return platform::detail::RealMessageBox(owner, text, title, type, true);
 }

@@ -1508,6 +1508,19 @@ BOOL SetWindowText(HWND hwnd, const char* text) {
                                                                                         : FALSE;
 }
 
+BOOL SetWindowTextUtf8(HWND hwnd, const std::string& text) {
+    const QString title = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string ansi = ToAnsi(title);
+    if (!SetWindowText(hwnd, ansi.c_str())) {
+        return FALSE;
+    }
+    WindowRec* w = FindWindowRec(hwnd);
+    if (w != nullptr && !w->top.isNull()) {
+        w->top->setWindowTitle(title);
+    }
+    return TRUE;
+}
+
 int GetWindowText(HWND hwnd, char* buffer, int maxCount) {
     if (buffer == nullptr || maxCount <= 0) {
         return 0;

@@ -135,6 +135,9 @@ HWND GetWindowOwner(HWND hwnd);
 int GetDlgCtrlID(HWND hwnd);
 DWORD GetWindowStyle(HWND hwnd);
 BOOL SetWindowText(HWND hwnd, const char* text);
+// A caption that holds a file name, given in UTF-8. The window's own text
+// (GetWindowText) keeps the nearest 8-bit form; the desktop shows it whole.
+BOOL SetWindowTextUtf8(HWND hwnd, const std::string& text);
 int GetWindowText(HWND hwnd, char* buffer, int maxCount);
 int GetWindowTextLength(HWND hwnd);
 std::string GetWindowTextString(HWND hwnd);

@@ -1,5 +1,5 @@
 // The frame's caption; kept in the shell until the file commands own it.
-#include <cstdio>
+#include <string>
 
 #include "files/document_name.h"
 #include "platform/window.h"
@@ -7,8 +7,7 @@
 #include "shell/frame.h"
 
 void UpdateFrameTitle() {
-    const char* name = currentFileName.empty() ? "(untitled)" : currentFileName.c_str();
-    char title[300];
-    std::snprintf(title, sizeof title, "%s - %s", "Quillmar", name);
-    SetWindowText(app.hwndMain, title);
+    // The name is the file system's, UTF-8, and kept whole.
+    const std::string name = currentFileName.empty() ? "(untitled)" : currentFileName;
+    SetWindowTextUtf8(app.hwndMain, "Quillmar - " + name);
 }

@@ -164,7 +164,7 @@ class FileCommandsTest : public ::testing::Test {
     // Types the name and presses the default button.
     static void Choose(const char* caption, const std::string& name) {
         InDialog(caption, [name](HWND dlg) {
-            harness::SetControlText(GetDlgItem(dlg, kNameEdit), name);
+            harness::SetControlTextUtf8(GetDlgItem(dlg, kNameEdit), name);
             harness::ClickControl(GetDlgItem(dlg, IDOK));
         });
     }
@@ -501,6 +501,22 @@ TEST_F(FileCommandsTest, ALongPathIsShownWholeAndSavedTo) {
     EXPECT_EQ(SendMessage(app.hwndMain, WM_COMMAND, 102, 0), 1);
     EXPECT_EQ(ReadBytes(file), SavedForm());
     EXPECT_TRUE(harness::MessageBoxes().empty()) << Texts()[0];
+}
+
+// File names are UTF-8: the dialog takes them, the file gets them, and the
+// desktop's caption and the questions show them as they are.
+TEST_F(FileCommandsTest, AUtf8NameIsSavedToAndShownWhole) {
+    const std::string name = "Gr\u00fc\u00dfe \u65e5\u672c.QMD";
+    Draw(1.0f);
+    SaveAs(name);
+    EXPECT_EQ(ReadBytes(Path(name)), SavedForm());
+    EXPECT_EQ(harness::WindowTitle(app.hwndMain), "Quillmar - " + name);
+
+    Draw(2.0f);
+    harness::AnswerMessageBox(IDCANCEL);
+    Command(100);
+    ASSERT_EQ(harness::MessageBoxes().size(), 1u);
+    EXPECT_EQ(harness::MessageBoxes()[0].text, "Save current changes: " + name);
 }
 
 TEST(ProgramDirectoryTest, EndsWithTheSeparatorBeforeTheProgramsName) {
