@@ -119,7 +119,10 @@ void OpenPressed(HWND dlg, FileDialogRun* run) {
         text += currentFileSpec;
     }
     run->name = text;
-    if (IsPattern(text)) {
+    // Names here may hold '*' and '?': an existing file of that very name
+    // is opened, not taken as a pattern.
+    OFSTRUCT exact;
+    if (IsPattern(text) && OpenFile(text.c_str(), &exact, OF_EXIST) != 0) {
         if (!MoveAndList(dlg, text)) {
             MessageBeep(0);
             FocusName(dlg, true);
@@ -166,7 +169,9 @@ void SaveOkPressed(HWND dlg, FileDialogRun* run) {
     const std::string typedPart = LastPart(text);
     OFSTRUCT record;
     // A directory or a pattern names no file to write.
-    if (typedPart.empty() || typedPart == "." || typedPart == ".." || IsPattern(typedPart) ||
+    // A pattern names no file to write, unless a file of that very name is there.
+    const bool pattern = IsPattern(typedPart) && OpenFile(text.c_str(), &record, OF_EXIST) != 0;
+    if (typedPart.empty() || typedPart == "." || typedPart == ".." || pattern ||
         OpenFile(text.c_str(), &record, OF_PARSE) != 0) {
         MessageBeep(0);
         return;

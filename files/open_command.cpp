@@ -2,6 +2,7 @@
 
 #include "files/document_name.h"
 #include "files/drawing_file.h"
+#include "files/file_dialogs.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/selection.h"
@@ -13,13 +14,18 @@
 #include "shell/frame.h"
 
 bool OpenDrawing(OFSTRUCT* openRecord, std::string* name, BOOL askName) {
+    if (askName) {
+        // Asked first, so that a Cancel puts nothing back.
+        if (!RunOpenDialog(app.hInstance, app.hwndMain, name, openRecord)) {
+            return false;
+        }
+    } else if (openRecord->path.empty()) {
+        OpenFile(name->c_str(), openRecord, OF_PARSE);
+    }
     // The reader takes a header's settings over before it looks at the
     // body; a drawing that is then refused must not leave them behind.
     const DocumentSettings before = settings;
-    if (!askName && openRecord->path.empty()) {
-        OpenFile(name->c_str(), openRecord, OF_PARSE);
-    }
-    const HGLOBAL loaded = LoadDrawing(app.hInstance, openRecord, name, askName);
+    const HGLOBAL loaded = LoadDrawing(app.hInstance, openRecord, name, FALSE);
     if (!loaded) {
         settings = before;
         return false;

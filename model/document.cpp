@@ -96,7 +96,10 @@ void FitSheetToPrinter() {
     metrics.pageAreaWidth = settings.usePageMargins ? Clamp16(w) : metrics.printableWidth;
     metrics.pageAreaHeight = settings.usePageMargins ? Clamp16(h) : metrics.printableHeight;
 
-    if (settings.usePrinterPageSize == 0) {
+    // Margins that leave no page (a smaller paper chosen since) give no
+    // sheet to fit to: the sheet keeps its size.
+    if (settings.usePrinterPageSize == 0 || metrics.pageAreaWidth <= 0 ||
+        metrics.pageAreaHeight <= 0) {
         return;
     }
     // In float, as the sheet size is held, so that a second fit finds them equal.

@@ -221,6 +221,8 @@ int MessageBoxUtf8(HWND owner, const std::string& text, const char* caption, UIN
 
 // Directory listings.
 inline constexpr UINT DDL_READWRITE = 0x0000;
+// Hidden entries (names starting with a dot) as well.
+inline constexpr UINT DDL_HIDDEN = 0x0002;
 inline constexpr UINT DDL_DIRECTORY = 0x0010;
 // There are no drives here: asking for them adds nothing.
 inline constexpr UINT DDL_DRIVES = 0x4000;

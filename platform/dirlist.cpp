@@ -24,13 +24,14 @@ bool WildMatch(QStringView pattern, QStringView name) {
     qsizetype star = -1;
     qsizetype mark = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
+        // A star in the pattern is a star even where the name holds one.
+        if (p < pattern.size() && pattern[p] == u'*') {
             star = p++;
             mark = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
         } else if (star >= 0) {
             p = star + 1;
             n = ++mark;
@@ -94,8 +95,10 @@ void SplitPath(QString path, bool backslashSeparates, QString* dir, QString* pat
 int ListDirectory(HWND list, UINT fileType, const QString& pattern) {
     const QDir here = QDir::current();
     // By name whatever the list box does, so a listing is always the same.
+    // Dot files are this system's hidden ones: listed only when asked for.
+    const QDir::Filters hidden = (fileType & DDL_HIDDEN) ? QDir::Hidden : QDir::Filters();
     const QFileInfoList entries =
-        here.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        here.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | hidden,
                            QDir::Name | QDir::IgnoreCase);
     QStringList files;
     QStringList dirs;

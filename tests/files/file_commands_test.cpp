@@ -456,6 +456,19 @@ TEST_F(FileCommandsTest, AFailedOpenLeavesEverythingAsItWas) {
     EXPECT_EQ(settings.sheetWidthUnits, before.sheetWidthUnits);
 }
 
+// Cancel reads nothing, so it puts nothing back: a change made while the
+// dialog was open (a printer fitted the sheet anew) stays.
+TEST_F(FileCommandsTest, CancellingOpenKeepsSettingsChangedMeanwhile) {
+    InDialog("Open...", [](HWND dlg) {
+        settings.sheetWidth = 5.0f;
+        harness::ClickControl(GetDlgItem(dlg, IDCANCEL));
+    });
+    Command(101);
+    EXPECT_EQ(settings.sheetWidth, 5.0f);
+    EXPECT_EQ(Caption(), "Quillmar - (untitled)");
+    EXPECT_TRUE(harness::MessageBoxes().empty()) << Texts()[0];
+}
+
 TEST_F(FileCommandsTest, CancellingTheOpenDialogElsewhereLeavesSaveWritingTheDocumentsFile) {
     fs::create_directory(Path("sub"));
     Draw(1.0f);

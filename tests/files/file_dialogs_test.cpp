@@ -423,6 +423,36 @@ TEST_F(FileDialogsTest, OpenTakesNamesFromTheLists) {
     EXPECT_EQ(r.record.path, Path("first.qmd"));
 }
 
+// A name may hold '*' and '?': the file of that very name opens and saves
+// as named, and the same text is a pattern only where no such file is.
+TEST_F(FileDialogsTest, NamesWithPatternCharactersOpenAndSaveAsTheyAre) {
+    Touch("what?.qmd");
+    Touch("a*b.qmd");
+    Touch("other.qmd");
+    OpenRun r = Open([&](HWND dlg) {
+        EXPECT_EQ(Files(dlg), (Items{"a*b.qmd", "other.qmd", "what?.qmd"}));
+        harness::DoubleClickListItem(Item(dlg, kFileList), 2);
+    });
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.name, "what?.qmd");
+    EXPECT_EQ(r.record.path, Path("what?.qmd"));
+
+    r = Open([&](HWND dlg) {
+        TypeAndPress(dlg, "a*.qmd");
+        ASSERT_FALSE(harness::DialogEnded(dlg)) << "no file of that name: a pattern";
+        EXPECT_EQ(Files(dlg), Items{"a*b.qmd"});
+        TypeAndPress(dlg, "a*b.qmd");
+    });
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.record.path, Path("a*b.qmd"));
+
+    currentFileName = "what?.qmd";
+    const SaveRun s = Save([&](HWND dlg) { Press(dlg, IDOK); });
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.record.path, Path("what?.qmd"));
+    EXPECT_EQ(s.exists, 1);
+}
+
 TEST_F(FileDialogsTest, SaveProposesTheNameAndEnablesOkWhileThereIsOne) {
     Folder("sub");
     // Untitled: the pattern, all selected, and OK off until it is changed.

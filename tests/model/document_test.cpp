@@ -296,6 +296,23 @@ TEST_F(DocumentTest, SecondFitOfAnInexactSizeIsQuiet) {
     EXPECT_EQ(harness::MessageBoxes().size(), 1u);
 }
 
+// Margins accepted for a large paper may leave no page on a smaller one
+// chosen later: the sheet keeps its size rather than shrinking to nothing.
+TEST_F(DocumentTest, MarginsThatLeaveNoPageKeepTheSheet) {
+    // 150 dots per inch, a 3 by 4 inch page, all of it printable.
+    FakePrinter printer(PrinterInfo{150, 150, 450, 600, 450, 600});
+    SetPrinterSource(&printer);
+    settings.usePrinterPageSize = 1;
+    settings.usePageMargins = 1;
+    settings.marginLeft = 1.5f;
+    settings.marginRight = 1.5f;
+    UpdatePrinterMetrics();
+    EXPECT_EQ(metrics.pageAreaWidth, 0);
+    EXPECT_EQ(settings.sheetWidth, 7.0f);
+    EXPECT_EQ(settings.sheetHeight, 10.0f);
+    EXPECT_TRUE(harness::MessageBoxes().empty());
+}
+
 TEST(DocumentUnits, SheetUnitsTruncateTowardZero) {
     struct Case {
         float inches;

@@ -39,6 +39,7 @@ class DirList : public ::testing::Test {
             Touch(root_ + "/" + name);
         }
         ASSERT_TRUE(QDir(root_).mkdir("sub"));
+        ASSERT_TRUE(QDir(root_).mkdir(".cache"));
         Touch(root_ + "/sub/inner.qmd");
 
         DialogTemplate t;
@@ -100,10 +101,12 @@ TEST_F(DirList, PatternsPickFilesWithoutRegardToCase) {
     } cases[] = {
         {"*.QMD", DDL_READWRITE, kFiles, {"drawing.qmd", "OLD.QMD"}},
         {"*.qmd", DDL_READWRITE, kFiles, {"drawing.qmd", "OLD.QMD"}},
+        // Dot files and directories are hidden unless asked for.
+        {"*.*", DDL_READWRITE, kFiles, {"drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
         {"*.*",
-         DDL_READWRITE,
+         DDL_HIDDEN | DDL_DIRECTORY,
          kFiles,
-         {".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
+         {"[..]", "[.cache]", "[sub]", ".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
         {"d?awing.*", DDL_READWRITE, kFiles, {"drawing.qmd"}},
         {"readme.*", DDL_READWRITE, kFiles, {"README"}},
         {"old.qmd", DDL_READWRITE, kFiles, {"OLD.QMD"}},
