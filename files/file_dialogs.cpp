@@ -3,6 +3,8 @@
 // drawing's name may leave out its ".QMD".
 #include "files/file_dialogs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 
@@ -87,6 +89,16 @@ bool MoveAndList(HWND dlg, std::string path) {
     return true;
 }
 
+bool HasDrawingExtension(const std::string& name) {
+    if (name.size() < kDrawingExtensionLength) {
+        return false;
+    }
+    const std::string tail = name.substr(name.size() - kDrawingExtensionLength);
+    return std::equal(tail.begin(), tail.end(), kDrawingExtension, [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == b;
+    });
+}
+
 // The file text names, else that name with ".QMD" after it (the extension
 // in any case): the name that found it and its resolved path, or false.
 bool FindDrawing(const std::string& text, std::string* name, OFSTRUCT* record) {
@@ -94,8 +106,18 @@ bool FindDrawing(const std::string& text, std::string* name, OFSTRUCT* record) {
         *name = text;
         return true;
     }
-    const std::string withExtension = text + kDrawingExtension;
     OFSTRUCT parsed;
+    // A typed drawing extension in another case than the file's.
+    if (HasDrawingExtension(text) && OpenFile(text.c_str(), &parsed, OF_PARSE) == 0) {
+        const std::string found = FindFileSuffixAnyCase(parsed.path, kDrawingExtensionLength);
+        if (!found.empty()) {
+            *name = text.substr(0, text.size() - kDrawingExtensionLength) +
+                    found.substr(found.size() - kDrawingExtensionLength);
+            record->path = found;
+            return true;
+        }
+    }
+    const std::string withExtension = text + kDrawingExtension;
     if (OpenFile(withExtension.c_str(), &parsed, OF_PARSE) != 0) {
         return false;
     }
@@ -176,9 +198,13 @@ void SaveOkPressed(HWND dlg, FileDialogRun* run) {
         MessageBeep(0);
         return;
     }
-    if (LastPart(record.path).find('.') == std::string::npos) {
+    const bool noDot = LastPart(record.path).find('.') == std::string::npos;
+    if (noDot) {
         text += kDrawingExtension;
         OpenFile(text.c_str(), &record, OF_PARSE);
+    }
+    // A drawing's extension in another case than an existing file's is that file.
+    if (noDot || HasDrawingExtension(text)) {
         const std::string existing = FindFileSuffixAnyCase(record.path, kDrawingExtensionLength);
         if (!existing.empty()) {
             record.path = existing;

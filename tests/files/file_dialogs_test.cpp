@@ -228,7 +228,7 @@ TEST_F(FileDialogsTest, OpenTriesTheExactNameFirstThenTheNameWithQmd) {
         {"drawing", "drawing", "drawing"},
         {"drawing.qmd", "drawing.qmd", "drawing.qmd"},
         {"plan", "plan.qmd", "plan.qmd"},
-        {"plan.QMD", "", ""},  // its own extension, then that with one more
+        {"plan.QMD", "plan.qmd", "plan.qmd"},
         {"upper", "upper.QMD", "upper.QMD"},
         {"notes.txt", "notes.txt.Qmd", "notes.txt.Qmd"},
         {"notes.TXT", "notes.TXT", "notes.TXT"},
@@ -236,6 +236,8 @@ TEST_F(FileDialogsTest, OpenTriesTheExactNameFirstThenTheNameWithQmd) {
         {"./sub/../plan", "./sub/../plan.qmd", "sub/../plan.qmd"},
         // Only the extension goes without regard to case.
         {"PLAN", "", ""},
+        {"Plan.qmd", "", ""},
+        {"notes.txt.QMD.QMD", "", ""},
         {"memo.txt", "", ""},
         {"folder", "", ""},  // a directory is no drawing
         {"nosuch/plan", "", ""},
@@ -510,6 +512,8 @@ TEST_F(FileDialogsTest, SaveAddsQmdToANameWithoutADotAndCreatesNothing) {
         {"sub", "sub.QMD", "sub.QMD", 0},  // the directory's name as a file beside it
         {"old", "old.qmd", "old.qmd", 1},
         {"old.qmd", "old.qmd", "old.qmd", 1},
+        {"old.QMD", "old.qmd", "old.qmd", 1},
+        {"MIXED.qmd", "MIXED.qmd", "MIXED.qmd", 0},
         {"mixed", "mixed.Qmd", "mixed.Qmd", 1},
         {"notes.txt", "notes.txt", "notes.txt", 1},
         {"./sub/../old", "old.qmd", "sub/../old.qmd", 1},
