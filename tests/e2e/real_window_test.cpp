@@ -5,7 +5,11 @@
 // popup, a drag draws a rectangle, a click selects it, Edit > Rotate opens
 // the value dialog and typed keys turn it by 30 degrees. The records and
 // the pixels, in the window's backing image and on the X server's screen,
-// must show the objects where the pointer and the keys put them.
+// must show the objects where the pointer and the keys put them. Then F3
+// saves the drawing under a name typed into the Save dialog, File > New
+// empties it and File > Open... with the name typed into the Open dialog
+// brings it back: the same records and the same pixels as before the
+// save, and a file in which the reader and qmdtool find the two objects.
 //
 // The test starts its own Xvfb (no window manager) and its own Qt
 // application on it, and runs the program's loop in-process. A timer of a
@@ -32,30 +36,38 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/drawing_file.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
 #include "model/selection.h"
 #include "model/undo.h"
 #include "panels/objects_window.h"
+#include "platform/dialog.h"
 #include "platform/harness.h"
+#include "platform/harness_dialog.h"
 #include "platform/harness_menu.h"
 #include "platform/memory.h"
 #include "platform/window.h"
+#include "resources/file_dialogs.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
+#include "tests/tools/tool_path.h"
 #include "view/handles.h"
 #include "view/view_modes.h"
+#include "view/view_paint.h"
 #include "view/view_transform.h"
 
 extern char** environ;
@@ -231,6 +243,57 @@ struct TempDir {
     }
     std::filesystem::path path;
 };
+
+// The current directory for as long as it lives, the old one after.
+class InDirectory {
+  public:
+    explicit InDirectory(const std::filesystem::path& dir) {
+        std::error_code e;
+        before_ = std::filesystem::current_path(e);
+        if (!e) {
+            std::filesystem::current_path(dir, e);
+        }
+        entered_ = !e;
+    }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+    ~InDirectory() {
+        std::error_code ignored;
+        if (!before_.empty()) {
+            std::filesystem::current_path(before_, ignored);
+        }
+    }
+    bool Entered() const { return entered_; }
+
+  private:
+    std::filesystem::path before_;
+    bool entered_ = false;
+};
+
+// Runs a program to its end, its output and errors into a file. False,
+// with why, when it cannot start or does not end within the timeout.
+bool RunToEnd(const std::vector<std::string>& args, const std::filesystem::path& output,
+              int* status, std::string* error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    Child child;
+    const bool started = child.Start(args, error, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) {
+        return false;
+    }
+    for (int waited = 0; !child.Ended(status); waited += static_cast<int>(kPollMs)) {
+        if (waited > static_cast<int>(kStepTimeoutMs)) {
+            *error = "`" + Joined(args) + "` did not end within " + TimeoutText();
+            return false;
+        }
+        poll(nullptr, 0, static_cast<int>(kPollMs));
+    }
+    return true;
+}
 
 // A copy of the object buffer's records, taken between two messages.
 std::vector<BYTE> Records() {
@@ -555,6 +618,15 @@ constexpr double kRectClickX = 1.5;
 constexpr int kRotateDegrees = 30;
 constexpr const char* kValueCaption = "Quillmar - Enter value...";
 
+// The drawing is saved under a name typed with real keys, shifted and not;
+// the Save dialog gives it the extension, the Open dialog finds it without.
+constexpr const char* kSaveCaption = "SaveAs...";
+constexpr const char* kOpenCaption = "Open...";
+constexpr const char* kDrawingName = "Drawing1";
+constexpr const char* kDrawingFile = "Drawing1.QMD";
+constexpr const char* kUntitledTitle = "Quillmar - (untitled)";
+constexpr const char* kSavedTitle = "Quillmar - Drawing1.QMD";
+
 // The records one by one.
 std::vector<std::vector<BYTE>> Split(const std::vector<BYTE>& all) {
     std::vector<std::vector<BYTE>> out;
@@ -676,6 +748,50 @@ HWND ValueDialog(HWND* edit) {
     }
     *edit = GetFocus();
     return *edit && GetParent(*edit) == dialog ? dialog : HWND();
+}
+
+// The file dialog with this caption while it is the active window, with
+// the focus in its name edit; empty otherwise.
+HWND FileDialog(const char* caption, HWND* edit) {
+    const HWND dialog = GetActiveWindow();
+    if (!dialog || GetWindowTextString(dialog) != caption) {
+        return HWND();
+    }
+    *edit = GetDlgItem(dialog, kFileNameEdit);
+    return *edit && GetFocus() == *edit ? dialog : HWND();
+}
+
+std::string ActiveWindowState() {
+    const HWND active = GetActiveWindow();
+    return "the active window is \"" +
+           (active ? GetWindowTextString(active) : std::string("none")) + "\"";
+}
+
+// The view painted through and through: nothing left to paint, no grid
+// dots still to come.
+bool ViewAtRest() {
+    return !GetUpdateRect(app.hwndView, nullptr, FALSE) && gridDots.gridDotsPending == 0;
+}
+
+// How an image of the view differs from the one it must equal; empty when
+// every pixel is the same.
+std::string ImageFault(const harness::Image& got, const harness::Image& want) {
+    if (got.width <= 0 || got.height <= 0) {
+        return "no image of the view";
+    }
+    if (got.width != want.width || got.height != want.height) {
+        return "the image is " + std::to_string(got.width) + " by " + std::to_string(got.height) +
+               " pixels, not " + std::to_string(want.width) + " by " + std::to_string(want.height);
+    }
+    const harness::Difference d = harness::CompareImages(got, want, got.width, got.height);
+    if (d.count == 0) {
+        return {};
+    }
+    std::ostringstream s;
+    s << d.count << " pixels differ, the first (" << d.firstX << ", " << d.firstY << ") is 0x"
+      << std::hex << (got.at(d.firstX, d.firstY) & 0xFFFFFF) << ", not 0x"
+      << (want.at(d.firstX, d.firstY) & 0xFFFFFF);
+    return s.str();
 }
 
 // A point in device units.
@@ -871,6 +987,23 @@ struct Plan {
     std::string undoMenuText;
     harness::Image turnedBacking;
     std::string turnedScreenFault = "no image of the screen yet";
+
+    std::filesystem::path drawingPath;  // where the Save dialog must put it
+    harness::Image emptyBacking;        // the view before anything was drawn
+    std::vector<BYTE> saved;            // the records at F3
+    harness::Image savedBacking;
+    harness::Image savedScreen;
+    std::string titleBeforeSave;
+    HWND saveDialog;
+    HWND saveEdit;
+    harness::QtMenuItem newItem;
+    harness::QtMenuItem openItem;
+    HWND openDialog;
+    HWND openEdit;
+    std::vector<std::string> openFiles;  // the Open dialog's file list
+    std::string openDirectory;           // the directory it shows
+    std::vector<BYTE> reopened;
+    std::string viewFault = "no image of the view yet";
 };
 
 std::vector<Step> Steps(Plan& plan) {
@@ -918,6 +1051,18 @@ std::vector<Step> Steps(Plan& plan) {
             },
         .exitStatus = 1,
         .repeat = true,
+    });
+    // What the view shows of an empty drawing, for New to come back to.
+    steps.push_back({
+        .what = "the view to paint the empty sheet",
+        .done =
+            [&plan] {
+                if (!ViewAtRest()) {
+                    return false;
+                }
+                plan.emptyBacking = harness::WindowImage(app.hwndView);
+                return true;
+            },
     });
     steps.push_back({
         .what = "a line record after a drag with the start-up tool",
@@ -1177,6 +1322,241 @@ std::vector<Step> Steps(Plan& plan) {
             },
         .seen = [&plan] { return plan.turnedScreenFault; },
     });
+    // The drawing as the user leaves it, for Open to bring back. Open
+    // paints the whole view, and a paint starts the dotted grid lines at
+    // its own top, so the view is painted whole here too: the Rotate
+    // painted only the rectangle's area.
+    steps.push_back({
+        .what = "the view to paint the drawing whole before the save",
+        .command =
+            [] {
+                InvalidateRect(app.hwndView, nullptr, TRUE);
+                return std::vector<std::string>{};
+            },
+        .done =
+            [&plan] {
+                if (!ViewAtRest()) {
+                    return false;
+                }
+                plan.saved = Records();
+                plan.savedBacking = harness::WindowImage(app.hwndView);
+                plan.titleBeforeSave = GetWindowTextString(app.hwndMain);
+                return true;
+            },
+    });
+    steps.push_back({
+        .what = "the screen to show the view's backing image before the save",
+        .done =
+            [&plan] {
+                plan.savedScreen = ScreenImageOfView();
+                plan.viewFault = ImageFault(plan.savedScreen, plan.savedBacking);
+                return plan.viewFault.empty();
+            },
+        .seen = [&plan] { return plan.viewFault; },
+    });
+    // Untitled: F3 asks for a name, offering the pattern, which names no file.
+    steps.push_back({
+        .what = "the Save dialog after F3, its edit focused on \"*.QMD\" and OK grayed",
+        .command =
+            [] {
+                return Xdotool({"key", "F3"});
+            },
+        .done =
+            [&plan] {
+                plan.saveDialog = FileDialog(kSaveCaption, &plan.saveEdit);
+                return plan.saveDialog && GetWindowTextString(plan.saveEdit) == "*.QMD" &&
+                       !harness::ControlEnabled(GetDlgItem(plan.saveDialog, IDOK));
+            },
+        .seen =
+            [&plan] {
+                return ActiveWindowState() +
+                       (plan.saveDialog
+                            ? "; the edit holds \"" + GetWindowTextString(plan.saveEdit) + "\""
+                            : std::string());
+            },
+    });
+    steps.push_back({
+        .what = "the Save dialog on the screen",
+        .command =
+            [] {
+                return Xdotool(
+                    {"search", "--sync", "--onlyvisible", "--name", "^SaveAs\\.\\.\\.$"});
+            },
+    });
+    steps.push_back({
+        .what = std::string("the Save dialog's edit to hold \"") + kDrawingName +
+                "\", OK enabled, after typing it",
+        .command =
+            [] {
+                return Xdotool({"type", kDrawingName});
+            },
+        .done =
+            [&plan] {
+                return IsWindow(plan.saveEdit) &&
+                       GetWindowTextString(plan.saveEdit) == kDrawingName &&
+                       harness::ControlEnabled(GetDlgItem(plan.saveDialog, IDOK));
+            },
+        .seen =
+            [&plan] {
+                return IsWindow(plan.saveEdit)
+                           ? "the edit holds \"" + GetWindowTextString(plan.saveEdit) + "\""
+                           : std::string("the dialog is gone");
+            },
+    });
+    steps.push_back({
+        .what = std::string("the Save dialog to close at Enter, ") + kDrawingFile +
+                " written and the caption naming it",
+        .command =
+            [] {
+                return Xdotool({"key", "Return"});
+            },
+        .done =
+            [&plan] {
+                std::error_code ignored;
+                return !IsWindow(plan.saveDialog) &&
+                       GetWindowTextString(app.hwndMain) == kSavedTitle &&
+                       objects.documentDirty == 0 &&
+                       std::filesystem::is_regular_file(plan.drawingPath, ignored);
+            },
+        .seen =
+            [&plan] {
+                std::error_code ignored;
+                return std::string(IsWindow(plan.saveDialog) ? "the dialog is open; " : "") +
+                       ActiveWindowState() + "; the caption is \"" +
+                       GetWindowTextString(app.hwndMain) + "\", documentDirty " +
+                       std::to_string(objects.documentDirty) + ", " + kDrawingFile +
+                       (std::filesystem::exists(plan.drawingPath, ignored) ? " exists"
+                                                                           : " does not exist");
+            },
+    });
+    steps.push_back({
+        .what = "the File menu after a click on its title, \"&New\" enabled",
+        .command = [] { return ClickMenuBarTitle("&File"); },
+        .done = [&plan] { return OpenPopupItem(100, &plan.newItem) && plan.newItem.enabled; },
+        .seen = OpenPopupState,
+    });
+    // Saved, so New asks nothing; the view goes back to the empty sheet.
+    steps.push_back({
+        .what =
+            "an empty drawing, untitled, as the view first showed it, after a click on \"&New\"",
+        .command = [&plan] { return ClickAt(CentreOf(plan.newItem)); },
+        .done =
+            [&plan] {
+                if (harness::PopupMenuOpen() || !Records().empty() ||
+                    selection.selectedCount != 0 ||
+                    GetWindowTextString(app.hwndMain) != kUntitledTitle || !ViewAtRest()) {
+                    return false;
+                }
+                plan.viewFault = ImageFault(harness::WindowImage(app.hwndView), plan.emptyBacking);
+                return plan.viewFault.empty();
+            },
+        .seen =
+            [&plan] {
+                return OpenPopupState() + "; " + RecordsState() + "; the caption is \"" +
+                       GetWindowTextString(app.hwndMain) + "\"; " + ActiveWindowState() +
+                       "; the view's backing image: " + plan.viewFault;
+            },
+    });
+    steps.push_back({
+        .what = "the screen to show the empty sheet",
+        .done =
+            [&plan] {
+                plan.viewFault = ImageFault(ScreenImageOfView(), plan.emptyBacking);
+                return plan.viewFault.empty();
+            },
+        .seen = [&plan] { return plan.viewFault; },
+    });
+    steps.push_back({
+        .what = "the File menu again, \"&Open...\" enabled",
+        .command = [] { return ClickMenuBarTitle("&File"); },
+        .done = [&plan] { return OpenPopupItem(101, &plan.openItem) && plan.openItem.enabled; },
+        .seen = OpenPopupState,
+    });
+    steps.push_back({
+        .what = "the Open dialog, its edit focused on \"*.QMD\", after a click on \"&Open...\"",
+        .command = [&plan] { return ClickAt(CentreOf(plan.openItem)); },
+        .done =
+            [&plan] {
+                plan.openDialog = FileDialog(kOpenCaption, &plan.openEdit);
+                if (!plan.openDialog || harness::PopupMenuOpen() ||
+                    GetWindowTextString(plan.openEdit) != "*.QMD") {
+                    return false;
+                }
+                plan.openFiles = harness::ListItemsUtf8(GetDlgItem(plan.openDialog, kFileList));
+                plan.openDirectory =
+                    GetWindowTextString(GetDlgItem(plan.openDialog, kFileDirectoryText));
+                return true;
+            },
+        .seen =
+            [&plan] {
+                return OpenPopupState() + "; " + ActiveWindowState() +
+                       (plan.openDialog
+                            ? "; the edit holds \"" + GetWindowTextString(plan.openEdit) + "\""
+                            : std::string());
+            },
+    });
+    steps.push_back({
+        .what = "the Open dialog on the screen",
+        .command =
+            [] {
+                return Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Open\\.\\.\\.$"});
+            },
+    });
+    steps.push_back({
+        .what =
+            std::string("the Open dialog's edit to hold \"") + kDrawingName + "\" after typing it",
+        .command =
+            [] {
+                return Xdotool({"type", kDrawingName});
+            },
+        .done =
+            [&plan] {
+                return IsWindow(plan.openEdit) &&
+                       GetWindowTextString(plan.openEdit) == kDrawingName;
+            },
+        .seen =
+            [&plan] {
+                return IsWindow(plan.openEdit)
+                           ? "the edit holds \"" + GetWindowTextString(plan.openEdit) + "\""
+                           : std::string("the dialog is gone");
+            },
+    });
+    // The same records, the same name, and a view that cannot be told from
+    // the one before the save.
+    steps.push_back({
+        .what = "the saved drawing back in the view, after Enter in the Open dialog",
+        .command =
+            [] {
+                return Xdotool({"key", "Return"});
+            },
+        .done =
+            [&plan] {
+                plan.reopened = Records();
+                if (IsWindow(plan.openDialog) || plan.reopened != plan.saved ||
+                    GetWindowTextString(app.hwndMain) != kSavedTitle ||
+                    objects.documentDirty != 0 || !ViewAtRest()) {
+                    return false;
+                }
+                plan.viewFault = ImageFault(harness::WindowImage(app.hwndView), plan.savedBacking);
+                return plan.viewFault.empty();
+            },
+        .seen =
+            [&plan] {
+                return std::string(IsWindow(plan.openDialog) ? "the dialog is open; " : "") +
+                       ActiveWindowState() + "; " + RecordsState() + "; the caption is \"" +
+                       GetWindowTextString(app.hwndMain) +
+                       "\"; the view's backing image: " + plan.viewFault;
+            },
+    });
+    steps.push_back({
+        .what = "the screen to show the drawing as it did before the save",
+        .done =
+            [&plan] {
+                plan.viewFault = ImageFault(ScreenImageOfView(), plan.savedScreen);
+                return plan.viewFault.empty();
+            },
+        .seen = [&plan] { return plan.viewFault; },
+    });
     return steps;
 }
 
@@ -1190,7 +1570,92 @@ double Snapped(double units, float snapInches, float scale) {
     return std::round(units / step) * step;
 }
 
-TEST(RealWindow, MoveALineAndRotateARectangleWithThePointerAndKeys) {
+// The line of qmdtool info's output about the object at index (from 1).
+std::string InfoLine(const std::string& info, int index) {
+    std::istringstream lines(info);
+    const std::string start = std::to_string(index) + " ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(start, 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+std::string InfoFrame(const std::vector<BYTE>& r) {
+    const rec::FRect f = rec::GetRect(r.data(), rec::kFrame);
+    char text[128];
+    std::snprintf(text, sizeof text, " frame=%.4f,%.4f,%.4f,%.4f", static_cast<double>(f.x1),
+                  static_cast<double>(f.y1), static_cast<double>(f.x2), static_cast<double>(f.y2));
+    return text;
+}
+
+// The Save dialog wrote the drawing, and only it, into the directory the
+// program started in; the file holds the records as they were, as the
+// program's reader and qmdtool both see it.
+void ExpectSavedAndOpenedAgain(const Plan& plan, const std::filesystem::path& drawingsDir,
+                               const std::filesystem::path& scratch) {
+    EXPECT_EQ(plan.titleBeforeSave, kUntitledTitle);
+    EXPECT_EQ(plan.openDirectory, drawingsDir.string()) << "the Open dialog's directory";
+    EXPECT_EQ(plan.openFiles, std::vector<std::string>{kDrawingFile})
+        << "the Open dialog's file list";
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(drawingsDir, ignored)) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{kDrawingFile}) << "in " << drawingsDir;
+
+    std::ifstream in(plan.drawingPath, std::ios::binary);
+    const std::vector<BYTE> file((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    DrawingHeader header;
+    std::vector<BYTE> body;
+    EXPECT_EQ(ReadDrawing(file.data(), static_cast<std::uint32_t>(file.size()), metrics.logPixelsY,
+                          &header, &body),
+              DrawingError::None);
+    EXPECT_EQ(header.generation, Generation::Current);
+    EXPECT_EQ(body, plan.saved) << "the file's records";
+    EXPECT_EQ(header.sheetCount, settings.sheetCount);
+    EXPECT_EQ(header.sheetWidth, settings.sheetWidth);
+    EXPECT_EQ(header.sheetHeight, settings.sheetHeight);
+    EXPECT_EQ(header.gridX, settings.gridX);
+    EXPECT_EQ(header.snapX, settings.snapX);
+
+    const std::filesystem::path out = scratch / "qmdtool-info.txt";
+    int status = -1;
+    std::string error;
+    if (!RunToEnd({tooltest::ToolPath(), "info", plan.drawingPath.string()}, out, &status,
+                  &error)) {
+        ADD_FAILURE() << error;
+        return;
+    }
+    const std::string info = FileText(out);
+    EXPECT_EQ(ExitCode(status), 0) << "qmdtool info " << Describe(status) << ":\n" << info;
+    EXPECT_NE(info.find("generation: current signature"), std::string::npos) << info;
+    // Two records of 71 bytes each: the line, then the rectangle turned by 30.
+    EXPECT_NE(info.find("\nrecords: 2 (142 bytes)\n"), std::string::npos) << info;
+    const auto records = Split(plan.saved);
+    ASSERT_EQ(records.size(), 2u);
+    const struct {
+        int index;
+        std::string start;
+    } lines[] = {
+        {1, "1 line length=71 sheet=1 angle=0 "},
+        {2, "2 rectangle length=71 sheet=1 angle=" + std::to_string(kRotateDegrees) + " "},
+    };
+    for (const auto& want : lines) {
+        const std::string line = InfoLine(info, want.index);
+        EXPECT_EQ(line.rfind(want.start, 0), 0u) << "object " << want.index << ":\n" << info;
+        const std::string frame = InfoFrame(records[static_cast<std::size_t>(want.index - 1)]);
+        EXPECT_TRUE(line.size() >= frame.size() &&
+                    line.compare(line.size() - frame.size(), frame.size(), frame) == 0)
+            << "object " << want.index << " should end in" << frame << ":\n"
+            << info;
+    }
+}
+
+TEST(RealWindow, DrawMoveRotateSaveNewAndOpenWithThePointerAndKeys) {
     const TempDir temp;
     const std::filesystem::path& dir = temp.path;
     if (dir.empty()) {
@@ -1200,6 +1665,17 @@ TEST(RealWindow, MoveALineAndRotateARectangleWithThePointerAndKeys) {
     // this machine's user.
     std::ofstream(dir / "win.ini") << "[windows]\ndevice=PDF,pdf,FILE:\n";
     setenv("QUILLMAR_WININI", (dir / "win.ini").c_str(), 1);
+    // The file dialogs start in the current directory: one of the test's
+    // own, holding nothing but what the Save dialog writes.
+    const TempDir drawings;
+    if (drawings.path.empty()) {
+        FAIL() << "cannot make a temporary directory: " << std::strerror(errno);
+    }
+    const InDirectory inDrawings(drawings.path);
+    if (!inDrawings.Entered()) {
+        FAIL() << "cannot change into " << drawings.path;
+    }
+    const std::filesystem::path drawingsDir = std::filesystem::current_path();
 
     Child xvfb;
     std::string error;
@@ -1215,6 +1691,7 @@ TEST(RealWindow, MoveALineAndRotateARectangleWithThePointerAndKeys) {
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
 
     Plan plan;
+    plan.drawingPath = drawingsDir / kDrawingFile;
     {
         static int argc = 1;
         static char name[] = "e2e_real_window_test";
@@ -1299,6 +1776,8 @@ TEST(RealWindow, MoveALineAndRotateARectangleWithThePointerAndKeys) {
 
             EXPECT_EQ(plan.undoMenuText, "&Undo Rotate\tAlt+BkSp");
             EXPECT_EQ(plan.undoItem.text, plan.undoMenuText) << "as the Edit menu shows it";
+
+            ExpectSavedAndOpenedAgain(plan, drawingsDir, dir);
         }
         harness::Stop();
     }
