@@ -106,7 +106,7 @@ TEST_F(DirList, PatternsPickFilesWithoutRegardToCase) {
         {"*.*",
          DDL_HIDDEN | DDL_DIRECTORY,
          kFiles,
-         {"[..]", "[.cache]", "[sub]", ".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
+         {".hidden", "[..]", "[.cache]", "[sub]", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
         {"d?awing.*", DDL_READWRITE, kFiles, {"drawing.qmd"}},
         {"readme.*", DDL_READWRITE, kFiles, {"README"}},
         {"old.qmd", DDL_READWRITE, kFiles, {"OLD.QMD"}},
@@ -136,10 +136,10 @@ TEST_F(DirList, DirectoryPartsMoveTheCurrentDirectory) {
         Items files;
     } steps[] = {
         {"sub/*.qmd", "/sub", "*.qmd", {"inner.qmd"}},
-        {"../", "", "*.*", {".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
+        {"../", "", "*.*", {"drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
         {"sub", "/sub", "*.*", {"inner.qmd"}},
         {"..\\*.QMD", "", "*.QMD", {"drawing.qmd", "OLD.QMD"}},
-        {"", "", "*.*", {".hidden", "drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
+        {"", "", "*.*", {"drawing.qmd", "notes.txt", "OLD.QMD", "README"}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.path);
