@@ -231,6 +231,17 @@ BOOL DeleteDC(HDC hdc);
 int GetDeviceCaps(HDC hdc, int index);
 // Printer escapes; 0 when the surface does not know the escape.
 int Escape(HDC hdc, int escape, int inCount, const void* in, void* out);
+inline constexpr int ABORTDOC = 2;
+inline constexpr int NEXTBAND = 3;      // out: the band's RECT; empty after the page
+inline constexpr int DRAFTMODE = 7;     // in: a WORD, 1 on
+inline constexpr int SETABORTPROC = 9;  // in: an ABORTPROC
+inline constexpr int STARTDOC = 10;     // in: the document's name, inCount bytes
+inline constexpr int ENDDOC = 11;
+inline constexpr int GETPHYSPAGESIZE = 12;  // out: a POINT, the paper in device units
+inline constexpr int SETCOPYCOUNT = 17;     // in: an int, out: the count granted
+// Asked by the driver while it works, and by the job between drawing
+// steps: nonzero to go on, 0 to stop.
+using ABORTPROC = BOOL (*)(HDC hdc, int code);
 
 // Mapping. device = (logical - window origin) x viewport extent / window
 // extent + viewport origin.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/internal/clipboard_internal.h"
 #include "platform/internal/gdi_internal.h"
 #include "platform/internal/window_internal.h"
 
@@ -1014,6 +1015,7 @@ void ResetWindowState() {
     for (auto it = s.classes.begin(); it != s.classes.end();) {
         it = it->second.factory ? std::next(it) : s.classes.erase(it);
     }
+    ResetClipboardState();
 }
 void SetTestMode(bool on) {
     S().testMode = on;
@@ -1233,6 +1235,13 @@ BOOL DestroyWindow(HWND hwnd) {
         return FALSE;
     }
     w->destroying = true;
+    // Everything it put on the clipboard is rendered while it can still
+    // answer.
+    ClipboardOwnerDestroying(hwnd);
+    w = FindWindowRec(hwnd);
+    if (w == nullptr) {
+        return TRUE;
+    }
     // Closing the active window makes its owner active again.
     const bool wasActive = IsTopLevel(*w) && GetFocus() && TopLevelOf(GetFocus()) == hwnd;
     const bool desktopActive = DesktopActive(*w);

@@ -29,7 +29,7 @@ struct AppWindows {
     HMENU hMainMenu;
     HMENU hSideMenu;  // never attached; the objects window pops up its submenus
     HACCEL hAccel;
-    // Stays 0 until the clipboard exchange registers "Quillmar V2".
+    // Registered as "Quillmar V2" at start-up.
     UINT privateClipboardFormat = 0;
 
     // Of ANSI_VAR_FONT on the frame's screen context.

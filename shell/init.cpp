@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "clipboard/clipboard.h"
 #include "dialogs/dialogs.h"
 #include "files/file_commands.h"
 #include "model/object_buffer.h"
 #include "panels/panels.h"
+#include "platform/clipboard.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
@@ -57,6 +59,7 @@ bool InitInstance(HINSTANCE instance, int show) {
     app.hInstance = instance;
     InstallDialogs();
     InstallFileCommands();
+    InstallClipboardCommands();
     if (!CreateToolboxPictures()) {
         return false;
     }
@@ -107,8 +110,7 @@ bool InitInstance(HINSTANCE instance, int show) {
     UpdateWindow(intro);
     UpdateWindow(frame);
 
-    // privateClipboardFormat stays 0 until the clipboard exchange registers
-    // "Quillmar V2" here.
+    app.privateClipboardFormat = RegisterClipboardFormat(kPrivateClipboardFormatName);
     app.hAccel = LoadAccelerators(instance, "MainAccelerators");
 
     std::string directory;
