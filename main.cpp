@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <string>
 
+#include "platform/printer.h"
 #include "resources/resources.h"
 #include "shell/entry.h"
 
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     RegisterProgramResources();
+    // Tests start the program without them and put printers of their own.
+    InstallPrinterDrivers();
     return QuillmarMain(HINSTANCE(1), HINSTANCE(), commandLine.c_str(), SW_SHOWNORMAL);
 }

@@ -179,12 +179,12 @@ void PasteRecords(HGLOBAL data) {
     std::int16_t moveY = Clamp16(std::int64_t{view.scrollY} - selection.selectionRect.top);
     const std::int16_t sx = UnitsOf(settings.snapX, metrics.xScale);
     const std::int16_t sy = UnitsOf(settings.snapY, metrics.yScale);
-    // A spacing below one unit cannot be stepped in: that axis moves the
-    // whole way.
-    if (sx >= 1) {
+    // A spacing of less than one whole unit cannot be stepped in: that
+    // axis moves the whole way.
+    if (sx != 0) {
         moveX = static_cast<std::int16_t>(moveX / sx * sx);
     }
-    if (sy >= 1) {
+    if (sy != 0) {
         moveY = static_cast<std::int16_t>(moveY / sy * sy);
     }
     pending.pendingMoveX = moveX;

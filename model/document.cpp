@@ -51,6 +51,10 @@ void SetPrinterSource(PrinterSource* source) {
     printerSource = source;
 }
 
+PrinterSource* InstalledPrinterSource() {
+    return printerSource;
+}
+
 void UpdatePrinterMetrics() {
     PrinterInfo info;
     // A printer that reports no resolution cannot give the device unit.

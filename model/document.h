@@ -94,6 +94,8 @@ class PrinterSource {
     virtual bool Read(PrinterInfo* info) = 0;
 };
 void SetPrinterSource(PrinterSource* source);
+// The source in place; null when there is none.
+PrinterSource* InstalledPrinterSource();
 
 // Reads the printer metrics, fits the sheet and posts UM_REMEASURE.
 void UpdatePrinterMetrics();

@@ -81,7 +81,8 @@ struct ClipboardState {
     HWND owner;
     std::vector<Entry> entries;  // in the order announced
     QPointer<OfferedData> offered;
-    bool replacing = false;  // we are setting QClipboard ourselves
+    QPointer<QMimeData> published;  // what we last set on the desktop's clipboard
+    bool replacing = false;         // we are setting QClipboard ourselves
     UINT renderingFormat = 0;
     bool renderingAll = false;
 
@@ -409,12 +410,29 @@ void SetBoard(QMimeData* data) {
     }
     c.replacing = true;
     c.offered = dynamic_cast<OfferedData*>(data);
+    c.published = data;
     if (data != nullptr) {
         board->setMimeData(data, QClipboard::Clipboard);
     } else {
         board->clear(QClipboard::Clipboard);
     }
     c.replacing = false;
+}
+
+// A program that clears the clipboard without owning it, and one that
+// takes it after that, may leave our data in place without a word; the
+// desktop's clipboard itself says whose it is.
+void NoticeTakeOver() {
+    ClipboardState& c = C();
+    if (!c.owned || c.replacing || c.renderingAll || c.renderingFormat != 0 ||
+        (c.open && c.emptied) || c.offered.isNull()) {
+        return;
+    }
+    QClipboard* board = Board();
+    if (board != nullptr && board->mimeData(QClipboard::Clipboard) != c.offered.data()) {
+        c.offered = nullptr;
+        TakenOver();
+    }
 }
 
 void Publish() {
@@ -540,6 +558,7 @@ const char* ClipboardFormatMimeType(UINT format) {
 }
 
 BOOL OpenClipboard(HWND owner) {
+    NoticeTakeOver();
     ClipboardState& c = C();
     if (c.open || (owner && !IsWindow(owner))) {
         return FALSE;
@@ -583,6 +602,7 @@ BOOL EmptyClipboard() {
 }
 
 HWND GetClipboardOwner() {
+    NoticeTakeOver();
     const ClipboardState& c = C();
     return c.owned ? c.owner : HWND();
 }
@@ -610,6 +630,7 @@ BOOL SetClipboardData(UINT format, std::nullptr_t) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+    NoticeTakeOver();
     if (C().owned) {
         return FindEntry(format) != nullptr ? TRUE : FALSE;
     }
@@ -632,6 +653,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 
 HGLOBAL GetClipboardData(UINT format) {
     ClipboardState& c = C();
+    NoticeTakeOver();
     if (!c.open || format == CF_BITMAP) {
         return nullptr;
     }
@@ -672,6 +694,7 @@ HGLOBAL GetClipboardData(UINT format) {
 }
 
 HBITMAP GetClipboardBitmap() {
+    NoticeTakeOver();
     ClipboardState& c = C();
     if (!c.open) {
         return nullptr;
@@ -727,6 +750,7 @@ BOOL GetClipboardBitmapSize(SIZE* size) {
     if (size == nullptr) {
         return FALSE;
     }
+    NoticeTakeOver();
     if (C().owned) {
         const Entry* e = Render(CF_BITMAP) ? FindEntry(CF_BITMAP) : nullptr;
         QImage image;
@@ -748,6 +772,7 @@ namespace platform::detail {
 
 void ClipboardOwnerDestroying(HWND hwnd) {
     ClipboardState& c = C();
+    NoticeTakeOver();
     if (!hwnd || !c.owned || c.owner != hwnd) {
         return;
     }
@@ -806,7 +831,17 @@ void ResetClipboardState() {
     c.renderingFormat = 0;
     c.renderingAll = false;
     c.renderRequests.clear();
-    SetBoard(nullptr);
+    // Another program's clipboard is not ours to clear; an in-process one
+    // (the offscreen platform) is only ours.
+    QClipboard* board = Board();
+    const bool inProcess = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (board != nullptr &&
+        (inProcess ||
+         (!c.published.isNull() && board->mimeData(QClipboard::Clipboard) == c.published.data()))) {
+        SetBoard(nullptr);
+    }
+    c.offered = nullptr;
+    c.published = nullptr;
 }
 
 int ClipboardRenderRequests(UINT format) {

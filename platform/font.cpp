@@ -13,7 +13,9 @@
 // foundry, sorted). With a face, scalable faces offer a fixed list of
 // point sizes as cell heights (rounded up to whole pixels); an unknown face
 // offers nothing. Scalable faces are not raster fonts; printers whose fonts
-// are their own mark every face as a device font.
+// are their own mark every face as a device font. Other printers print
+// with our rasteriser at their resolution and offer the scalable faces
+// only: a raster face is made for the screen.
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -547,9 +549,13 @@ int EnumFonts(HDC hdc, const char* face, FONTENUMPROC proc, void* data) {
     auto typeOf = [&](const OfferedFace& f) {
         return (f.scalable ? 0 : RASTER_FONTTYPE) | (deviceFonts ? DEVICE_FONTTYPE : 0);
     };
+    const bool scalableOnly = dc->kind == DcKind::Printer && !deviceFonts;
     int result = 0;
     if (face == nullptr) {
         for (const OfferedFace& f : OfferedFaces()) {
+            if (scalableOnly && !f.scalable) {
+                continue;
+            }
             const LOGFONT lf = logFontOf(f, DefaultCell(*dc));
             const TEXTMETRIC tm = metricsFor(lf);
             result = proc(&lf, &tm, typeOf(f), data);
@@ -560,7 +566,7 @@ int EnumFonts(HDC hdc, const char* face, FONTENUMPROC proc, void* data) {
         return result;
     }
     OfferedFace f;
-    if (!FindOffered(FromAnsi(face), &f)) {
+    if (!FindOffered(FromAnsi(face), &f) || (scalableOnly && !f.scalable)) {
         return 0;
     }
     std::vector<int> points(std::begin(kEnumPointSizes), std::end(kEnumPointSizes));

@@ -292,6 +292,9 @@ QImage* SurfaceImage(DcState& dc) {
 }
 
 bool SurfaceIsMono(const DcState& dc) {
+    if (dc.kind == DcKind::Printer) {
+        return dc.printer != nullptr && dc.printer->Monochrome();
+    }
     if (dc.kind != DcKind::Memory) {
         return false;
     }
@@ -445,8 +448,10 @@ HDC CreateDC(const char* driver, const char* device, const char* port, const voi
     const int dy = printer->DeviceCaps(LOGPIXELSY);
     dc.dpiX = dx > 0 ? dx : 96;
     dc.dpiY = dy > 0 ? dy : dc.dpiX;
-    dc.printer = std::move(printer);
-    return AddDc(std::move(dc));
+    dc.printer = printer;
+    const HDC h = AddDc(std::move(dc));
+    printer->Attached(h);
+    return h;
 }
 
 HDC CreateIC(const char* driver, const char*, const char*, const void*) {
@@ -521,7 +526,9 @@ int Escape(HDC hdc, int escape, int inCount, const void* in, void* out) {
     if (dc == nullptr || dc->kind != DcKind::Printer || !dc->printer) {
         return 0;
     }
-    return dc->printer->Escape(escape, inCount, in, out);
+    // The driver may run the program's loop, which may delete the surface.
+    const std::shared_ptr<PrinterSurface> printer = dc->printer;
+    return printer->Escape(escape, inCount, in, out);
 }
 
 void platform::test::SetScreenDpi(int dpi) {

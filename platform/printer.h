@@ -33,3 +33,8 @@ std::vector<std::string> SystemPrintQueues();
 // keeps it for the rest of the run and WM_DEVMODECHANGE is sent to owner.
 // FALSE when the driver is unknown or the dialog was cancelled.
 BOOL PrinterSetupDialog(HWND owner, const char* driver, const char* device, const char* port);
+
+// The resolution the driver prints with for the rest of the run, as its
+// setup dialog would keep it, for printing without the dialog. FALSE when
+// the driver is unknown or cannot print its paper at dpi.
+BOOL SetPrinterResolution(const char* driver, const char* device, int dpi);

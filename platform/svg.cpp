@@ -682,8 +682,32 @@ class SvgWriter {
     void Line(POINT from, POINT to) {
         const QPoint a = Map(from.x, from.y);
         const QPoint b = Map(to.x, to.y);
-        Shape("<line x1=\"" + Num(a.x() + 0.5) + "\" y1=\"" + Num(a.y() + 0.5) + "\" x2=\"" +
-                  Num(b.x() + 0.5) + "\" y2=\"" + Num(b.y() + 0.5) + "\"",
+        double x1 = a.x() + 0.5;
+        double y1 = a.y() + 0.5;
+        double x2 = b.x() + 0.5;
+        double y2 = b.y() + 0.5;
+        // A line leaves out its last pixel. A thin pen's butt ends cover
+        // half a pixel on either side of a centre, so both ends move back
+        // by half a pixel; square caps (styled pens) reach half a pixel
+        // past the end, so the end moves back by a whole one.
+        const double dx = x2 - x1;
+        const double dy = y2 - y1;
+        const double length = std::hypot(dx, dy);
+        if (length > 0 && StrokeWidth() == 1) {
+            const double ux = dx / length;
+            const double uy = dy / length;
+            if (Styled()) {
+                x2 -= ux;
+                y2 -= uy;
+            } else {
+                x1 -= ux / 2;
+                y1 -= uy / 2;
+                x2 -= ux / 2;
+                y2 -= uy / 2;
+            }
+        }
+        Shape("<line x1=\"" + Num(x1) + "\" y1=\"" + Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" +
+                  Num(y2) + "\"",
               false);
     }
 

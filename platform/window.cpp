@@ -31,6 +31,7 @@
 #include "platform/gdi.h"
 #include "platform/internal/clipboard_internal.h"
 #include "platform/internal/gdi_internal.h"
+#include "platform/internal/printer_internal.h"
 #include "platform/internal/window_internal.h"
 
 namespace platform::detail {
@@ -1016,6 +1017,7 @@ void ResetWindowState() {
         it = it->second.factory ? std::next(it) : s.classes.erase(it);
     }
     ResetClipboardState();
+    ResetPrinterState();
 }
 void SetTestMode(bool on) {
     S().testMode = on;

@@ -2,6 +2,7 @@
 #include "platform/menu.h"
 #include "resources/dialogs.h"
 #include "resources/file_dialogs.h"
+#include "resources/print_dialogs.h"
 #include "resources/resources.h"
 
 namespace {
@@ -182,4 +183,5 @@ void RegisterProgramResources() {
     RegisterAccelerators();
     RegisterDialogTemplates();
     RegisterFileDialogTemplates();
+    RegisterPrintDialogTemplates();
 }

@@ -70,6 +70,9 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             GivePicturesToMenu(app.hMainMenu);
             GivePicturesToMenu(app.hSideMenu);
             UpdatePrinterMetrics();
+            // The Sizes menu of WM_CREATE was worked out before the
+            // printer's resolution was known.
+            forgetSizesMenuFace();
             PostMessage(hwnd, UM_CREATECHILDREN, 0, 0);
             break;
         case UM_CREATECHILDREN:

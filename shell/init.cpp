@@ -12,8 +12,10 @@
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "print/printer.h"
 #include "resources/pictures.h"
 #include "shell/app.h"
+#include "shell/font_menus.h"
 #include "shell/frame.h"
 #include "shell/intro.h"
 #include "view/view_window.h"
@@ -60,6 +62,8 @@ bool InitInstance(HINSTANCE instance, int show) {
     InstallDialogs();
     InstallFileCommands();
     InstallClipboardCommands();
+    InstallPrinting();
+    InstallFontMenus();
     if (!CreateToolboxPictures()) {
         return false;
     }

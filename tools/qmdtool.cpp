@@ -12,6 +12,7 @@
 #include "files/file_messages.h"
 #include "model/object_record.h"
 #include "platform/file.h"
+#include "tools/qmdtool_print.h"
 #include "tools/qmdtool_render.h"
 
 namespace {
@@ -20,6 +21,11 @@ constexpr int kExitFile = 1;
 constexpr int kExitUsage = 2;
 // The program's start-up resolution until a printer says otherwise.
 constexpr int kDefaultDpi = 150;
+// The PDF driver's own resolution, and the range it prints a page at
+// without an unreasonably large page image.
+constexpr int kPdfDpi = 300;
+constexpr int kPdfMinDpi = 36;
+constexpr int kPdfMaxDpi = 600;
 
 const char kMsgNoSheets[] = "The drawing %s has no sheets.";
 
@@ -27,6 +33,7 @@ const char kHelp[] =
     "Usage: qmdtool [--dpi N] info FILE\n"
     "       qmdtool [--dpi N] upgrade IN OUT\n"
     "       qmdtool [--dpi N] render FILE OUT.png|OUT.svg [--sheet N]\n"
+    "       qmdtool print FILE OUT.pdf [--sheets A-B] [--dpi N]\n"
     "       qmdtool --help\n"
     "\n"
     "Reads Quillmar drawings (.qmd) of all three generations.\n"
@@ -44,6 +51,13 @@ const char kHelp[] =
     "                  shows it at zoom 1, without selection marks, into a PNG\n"
     "                  picture or an SVG document; one pixel is one device\n"
     "                  unit at the --dpi resolution\n"
+    "  print FILE OUT  print the drawing to a PDF file as the program's Print\n"
+    "                  command does with its start-up options: each sheet tiled\n"
+    "                  over letter pages with half-inch margins, the sheet's\n"
+    "                  outline drawn; every sheet, or sheets A to B (--sheets 2-3,\n"
+    "                  or --sheets 2 for one). OUT is replaced only once the new\n"
+    "                  file is complete. --dpi is the PDF's resolution here (36\n"
+    "                  to 600; default 300) and the device unit of the job\n"
     "  --dpi N         the printer's vertical resolution in dots per inch, used\n"
     "                  to turn the text heights of the oldest text objects into\n"
     "                  point sizes, as the program does with its printer\n"
@@ -272,6 +286,19 @@ int Upgrade(const std::string& in, const std::string& out, int dpi) {
     return kExitFile;
 }
 
+// A name ending in ".pdf" in any case; "FILE:" and the like would make the
+// driver ask for a file.
+bool HasPdfSuffix(const std::string& name) {
+    if (name.size() < 4) {
+        return false;
+    }
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return tail == ".pdf";
+}
+
 bool ParseDpi(const char* text, int* dpi) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -297,9 +324,39 @@ int Render(const std::string& in, const std::string& out, int sheet, int dpi) {
     return RenderSheet(header, records, sheet, dpi, out, in);
 }
 
+// "A-B" or "A": whole sheet numbers from 1, A at most B.
+bool ParseSheets(const std::string& text, SheetRange* range) {
+    const std::size_t dash = text.find('-');
+    const std::string first = text.substr(0, dash);
+    const std::string last = dash == std::string::npos ? first : text.substr(dash + 1);
+    int a = 0;
+    int b = 0;
+    if (first.empty() || last.empty() || !ParseDpi(first.c_str(), &a) ||
+        !ParseDpi(last.c_str(), &b) || a > b) {
+        return false;
+    }
+    range->all = false;
+    range->first = a;
+    range->last = b;
+    return true;
+}
+
+int Print(const std::string& in, const std::string& out, const SheetRange& sheets, int dpi) {
+    DrawingHeader header;
+    std::vector<BYTE> records;
+    // Old text heights become points at the resolution the job prints at.
+    if (!Read(in, dpi, &header, &records)) {
+        return kExitFile;
+    }
+    return PrintDrawing(header, records, sheets, dpi, out, in);
+}
+
 int Run(int argc, char** argv) {
     int dpi = kDefaultDpi;
+    bool dpiGiven = false;
     int sheet = 1;
+    SheetRange sheets;
+    bool sheetsGiven = false;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -321,6 +378,17 @@ int Run(int argc, char** argv) {
                 return UsageError("--dpi takes a whole number from 1 to 32767, not '" +
                                   std::string(value) + "'");
             }
+            dpiGiven = true;
+            continue;
+        }
+        if (arg == "--sheets") {
+            if (i + 1 >= argc || !ParseSheets(argv[i + 1], &sheets)) {
+                return UsageError(
+                    "--sheets takes a sheet or a range of sheets like 2-5" +
+                    (i + 1 < argc ? ", not '" + std::string(argv[i + 1]) + "'" : std::string()));
+            }
+            sheetsGiven = true;
+            ++i;
             continue;
         }
         if (arg == "--sheet") {
@@ -344,6 +412,9 @@ int Run(int argc, char** argv) {
     if (words.empty()) {
         return UsageError("no command given");
     }
+    if (sheetsGiven && words[0] != "print") {
+        return UsageError("--sheets belongs to print");
+    }
     if (words[0] == "info") {
         if (words.size() != 2) {
             return UsageError("info takes one file");
@@ -361,6 +432,19 @@ int Run(int argc, char** argv) {
             return UsageError("render takes a drawing and an output file");
         }
         return Render(words[1], words[2], sheet, dpi);
+    }
+    if (words[0] == "print") {
+        if (words.size() != 3) {
+            return UsageError("print takes a drawing and an output file");
+        }
+        if (!HasPdfSuffix(words[2])) {
+            return UsageError("print writes .pdf files, not '" + words[2] + "'");
+        }
+        if (dpiGiven && (dpi < kPdfMinDpi || dpi > kPdfMaxDpi)) {
+            return UsageError("print takes --dpi from " + std::to_string(kPdfMinDpi) + " to " +
+                              std::to_string(kPdfMaxDpi) + ", not " + std::to_string(dpi));
+        }
+        return Print(words[1], words[2], sheets, dpiGiven ? dpi : kPdfDpi);
     }
     return UsageError("unknown command '" + words[0] + "'");
 }

@@ -62,6 +62,11 @@ class PrinterSurface {
     virtual int Escape(int escape, int inCount, const void* in, void* out) = 0;
     // True for a printer whose fonts are its own (device fonts).
     virtual bool DeviceFonts() const { return false; }
+    // True for a printer that prints black and white only: greys become
+    // dither patterns on it, as on a monochrome bitmap.
+    virtual bool Monochrome() const { return false; }
+    // The surface CreateDC made for it, for the abort procedure.
+    virtual void Attached(HDC) {}
 };
 using PrinterFactory = std::function<std::shared_ptr<PrinterSurface>(
     const std::string& driver, const std::string& device, const std::string& port)>;

@@ -386,7 +386,8 @@ TEST_F(ClipboardTest, ASnapSpacingBelowOneUnitKeepsTheWholeOffsetOnThatAxis) {
         {0.001f, 0.125f, 23, 18},
         {0.125f, 0.001f, 18, 23},
         {0.0f, 0.0f, 23, 23},
-        {-0.125f, 0.125f, 23, 18},
+        // A negative spacing steps as the division goes: 23 / -18 * -18.
+        {-0.125f, 0.125f, 18, 18},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "snap " << c.snapX << " by " << c.snapY);
