@@ -1,11 +1,10 @@
 // Bitmaps written out as image files, for tools that export drawings.
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 
 #include "platform/file.h"
 #include "platform/gdi.h"
 #include "platform/internal/gdi_internal.h"
+#include "platform/internal/png_writer.h"
 
 BOOL EncodeBitmapAsPng(HBITMAP bitmap, std::vector<BYTE>* png) {
     QImage image;
@@ -13,13 +12,7 @@ BOOL EncodeBitmapAsPng(HBITMAP bitmap, std::vector<BYTE>* png) {
         return FALSE;
     }
     // Encoded in memory, so that the file gets every byte or stays as it was.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        return FALSE;
-    }
-    png->assign(bytes.begin(), bytes.end());
-    return TRUE;
+    return platform::detail::EncodePng(image, png) ? TRUE : FALSE;
 }
 
 BOOL SaveBitmapAsPng(HBITMAP bitmap, const char* path) {

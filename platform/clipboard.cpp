@@ -31,6 +31,7 @@
 #include "platform/internal/clipboard_internal.h"
 #include "platform/internal/gdi_internal.h"
 #include "platform/internal/metafile_store.h"
+#include "platform/internal/png_writer.h"
 #include "platform/internal/window_internal.h"
 #include "platform/memory.h"
 #include "platform/messages.h"
@@ -292,6 +293,15 @@ QByteArray EncodeImage(const QImage& image, const QString& type) {
             return {};
         }
         format = formats.first();
+    }
+    if (format == "PNG") {
+        // Grey pictures in fewer bits and quickly; colour through Qt's writer.
+        std::vector<std::uint8_t> png;
+        if (!EncodePng(image, &png)) {
+            return {};
+        }
+        return QByteArray(reinterpret_cast<const char*>(png.data()),
+                          static_cast<qsizetype>(png.size()));
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -234,17 +236,57 @@ int CellAt(QFont f, int pixels) {
     return m.ascent() + m.descent();
 }
 
-// The largest pixel size whose cell fits in cell rows (at least 1).
+// The largest pixel size whose cell fits in cell rows (at least 1). The
+// search starts at the size the cell at 100 pixels suggests, widens its
+// bracket by doubling and then halves it: two probes when the guess is
+// right, a few more for a huge cell. A raw font resized for each probe
+// has the metrics a font of that size gets, without the font matching
+// every new size costs.
 int PixelSizeForCell(const QFont& f, int cell) {
-    const int at100 = std::max(1, CellAt(f, 100));
-    int px = std::clamp(cell * 100 / at100, 1, kMaxPixels);
-    while (px > 1 && CellAt(f, px) > cell) {
-        --px;
+    QFont probe = f;
+    probe.setPixelSize(100);
+    QRawFont raw = QRawFont::fromFont(probe);
+    const auto cellAt = [&](int px) {
+        if (!raw.isValid()) {
+            return CellAt(f, px);
+        }
+        raw.setPixelSize(px);
+        return qRound(raw.ascent()) + qRound(raw.descent());
+    };
+    const auto fits = [&](int px) { return cellAt(px) <= cell; };
+    const int at100 = std::max(1, cellAt(100));
+    const int guess = std::clamp(cell * 100 / at100, 1, kMaxPixels);
+    int lo = 0;               // fits (0: none known)
+    int hi = kMaxPixels + 1;  // does not fit
+    if (fits(guess)) {
+        lo = guess;
+        for (int step = 1; lo < kMaxPixels; step *= 2) {
+            const int next = std::min(lo + step, kMaxPixels);
+            if (!fits(next)) {
+                hi = next;
+                break;
+            }
+            lo = next;
+        }
+    } else {
+        hi = guess;
+        for (int step = 1; hi > 1; step *= 2) {
+            const int next = std::max(hi - step, 1);
+            if (fits(next)) {
+                lo = next;
+                break;
+            }
+            hi = next;
+        }
+        if (lo == 0) {
+            return 1;  // not even one pixel fits
+        }
     }
-    while (px < kMaxPixels && CellAt(f, px + 1) <= cell) {
-        ++px;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
     }
-    return px;
+    return lo;
 }
 
 int AverageWidth(const QFontMetrics& m) {
@@ -255,24 +297,38 @@ int AverageWidth(const QFontMetrics& m) {
     return (sum + 13) / 26;
 }
 
+// The code page's printable characters, decoded once.
+const QString& CodePageCharacters() {
+    static const QString chars = [] {
+        QString out;
+        for (int b = 0x20; b <= 0xFF; ++b) {
+            const QString c = FromAnsi(std::string(1, static_cast<char>(b)));
+            // The delete code and the codes the code page leaves undefined
+            // are not characters; a soft hyphen is drawn as nothing.
+            if ((c[0] >= QChar(0x7F) && c[0] < QChar(0xA0)) || c[0] == QChar(0xAD)) {
+                continue;
+            }
+            out += c[0];
+        }
+        return out;
+    }();
+    return chars;
+}
+
+// Measured per character, which gives what drawing each alone advances
+// without laying out a string per character.
 int MaxWidth(const QFontMetrics& m) {
     int widest = 0;
-    for (int b = 0x20; b <= 0xFF; ++b) {
-        const QString c = FromAnsi(std::string(1, static_cast<char>(b)));
-        if (c[0] >= QChar(0x7F) && c[0] < QChar(0xA0)) {
-            continue;  // the delete code and the codes the code page leaves undefined
-        }
+    for (const QChar c : CodePageCharacters()) {
         widest = std::max(widest, m.horizontalAdvance(c));
     }
     return widest;
 }
 
-// cell > 0: the cell in pixels; cell < 0: the em size. width: the average
-// character width asked for, 0 for the face's own.
-RealFont Realize(const LOGFONT& lf, int cell, int width) {
-    const Face face = ResolveFace(lf);
-    QFont f = BaseFont(face, lf);
-    cell = std::clamp(cell, -kMaxPixels, kMaxPixels);
+// The Qt font and its metrics for a base font. cell > 0: the cell in
+// pixels; cell < 0: the em size. width: the average character width asked
+// for, 0 for the face's own.
+RealFont RealizeBase(QFont f, int cell, int width) {
     const int px = cell < 0 ? -cell : PixelSizeForCell(f, std::max(cell, 1));
     f.setPixelSize(std::max(px, 1));
     if (width > 0) {
@@ -290,8 +346,27 @@ RealFont Realize(const LOGFONT& lf, int cell, int width) {
     rf.emSize = f.pixelSize();
     rf.externalLeading = std::max(0, m.leading());
     rf.aveCharWidth = AverageWidth(m);
-    rf.maxCharWidth = MaxWidth(m);
     rf.fixedPitch = QFontInfo(f).fixedPitch();
+    return rf;
+}
+
+// Many logical fonts come to the same Qt font (the classic names and the
+// families they stand for, one face in several character sets), which is
+// realised once.
+RealFont Realize(const LOGFONT& lf, int cell, int width) {
+    static std::map<std::tuple<QString, int, int>, RealFont> realised;
+    const Face face = ResolveFace(lf);
+    const QFont base = BaseFont(face, lf);
+    cell = std::clamp(cell, -kMaxPixels, kMaxPixels);
+    const auto key = std::make_tuple(base.key(), cell, width);
+    auto it = realised.find(key);
+    if (it == realised.end()) {
+        if (realised.size() > 512) {
+            realised.clear();
+        }
+        it = realised.emplace(key, RealizeBase(base, cell, width)).first;
+    }
+    RealFont rf = it->second;
     rf.family = static_cast<BYTE>(face.pitchAndFamily & 0xF0);
     rf.charSet = face.charSet;
     rf.logFont = lf;
@@ -332,7 +407,7 @@ TEXTMETRIC MetricsOf(const DcState& dc, const RealFont& rf) {
     tm.tmInternalLeading = LengthToLogicalY(dc, std::max(0, rf.height - rf.emSize));
     tm.tmExternalLeading = LengthToLogicalY(dc, rf.externalLeading);
     tm.tmAveCharWidth = LengthToLogicalX(dc, rf.aveCharWidth);
-    tm.tmMaxCharWidth = LengthToLogicalX(dc, rf.maxCharWidth);
+    tm.tmMaxCharWidth = LengthToLogicalX(dc, rf.MaxCharWidth());
     tm.tmWeight = rf.logFont.lfWeight <= 0 ? FW_NORMAL : rf.logFont.lfWeight;
     tm.tmItalic = rf.font.italic() ? 1 : 0;
     tm.tmUnderlined = rf.logFont.lfUnderline != 0 ? 1 : 0;
@@ -412,6 +487,13 @@ bool FindOffered(const QString& name, OfferedFace* out) {
 
 int RealFont::Width(const QString& text) const {
     return QFontMetrics(font).horizontalAdvance(text);
+}
+
+int RealFont::MaxCharWidth() const {
+    if (*maxCharWidth < 0) {
+        *maxCharWidth = MaxWidth(QFontMetrics(font));
+    }
+    return *maxCharWidth;
 }
 
 bool StockFontLogFont(int index, LOGFONT* out) {

@@ -254,12 +254,13 @@ void ReleaseWindowDC(HDC hdc) {
         return;
     }
     const HWND hwnd = dc->hwnd;
-    const QRegion clip = dc->clip;
-    const bool clipped = dc->clipped;
+    const QRect changed = dc->changed;
     lookups.dcAt = nullptr;
     G().dcs.erase(hdc.value);
-    if (QImage* img = BackingImage(hwnd)) {
-        Present(hwnd, clipped ? clip.boundingRect() : img->rect());
+    // One update for everything drawn, not one per primitive: Qt copies
+    // only that part of the backing image to the screen.
+    if (!changed.isEmpty()) {
+        Present(hwnd, changed);
     }
 }
 
@@ -312,8 +313,8 @@ QRegion DrawableRegion(DcState& dc) {
 }
 
 void SurfaceChanged(DcState& dc, const QRect& deviceArea) {
-    if (dc.kind == DcKind::Window && dc.hwnd && !deviceArea.isEmpty()) {
-        Present(dc.hwnd, deviceArea);
+    if (dc.kind == DcKind::Window && dc.hwnd) {
+        dc.changed |= deviceArea;
     }
 }
 

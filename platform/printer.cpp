@@ -212,7 +212,8 @@ int RasterPrinter::Escape(int escape, int inCount, const void* in, void* out) {
                 const char* text = static_cast<const char*>(in);
                 name.assign(text, strnlen(text, static_cast<std::size_t>(std::min(inCount, 4096))));
             }
-            docName_ = FromAnsi(name);
+            // The program's file names are UTF-8.
+            docName_ = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
             const int started = BeginDocument(docName_);
             if (started <= 0) {
                 return started < 0 ? started : SP_ERROR;
@@ -263,6 +264,10 @@ int RasterPrinter::NextBand(RECT* band) {
     }
     const QSize size = geometry_.printable.size();
     if (!inPage_) {
+        const int allowed = BeginPage();
+        if (allowed <= 0) {
+            return allowed < 0 ? allowed : SP_ERROR;
+        }
         if (size.isEmpty() ||
             static_cast<std::int64_t>(size.width()) * size.height() > kMaxPageDots) {
             return SP_ERROR;
@@ -367,6 +372,7 @@ int SetupDialogsShown() {
 
 void ResetPrinterState() {
     P() = PrinterState{};
+    ForgetDefaultPrinterEntry();
 }
 
 // ---- The setup dialog ------------------------------------------------------
@@ -441,15 +447,13 @@ QWidget* OwnerWidget(HWND owner) {
 // Qt's page setup for a printer configured as the driver prints, with the
 // driver's resolutions below it.
 bool RealSetup(HWND owner, Driver driver, const std::string& device, PrinterSetup* setup) {
-    QPrinter printer(QPrinter::HighResolution);
-    std::vector<int> resolutions;
-    if (driver == Driver::Pdf) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        resolutions = PdfResolutions();
-    } else {
-        printer.setPrinterName(QString::fromUtf8(device.c_str()));
-        resolutions = QueueResolutions(device);
+    const std::shared_ptr<QPrinter> made = MakeSetupPrinter(driver == Driver::Pdf, device);
+    if (made == nullptr) {
+        return false;
     }
+    QPrinter& printer = *made;
+    std::vector<int> resolutions =
+        driver == Driver::Pdf ? PdfResolutions() : QueueResolutions(device);
     printer.setFullPage(true);
     printer.setPageLayout(setup->layout);
 

@@ -3,18 +3,24 @@
 // for dot on the paper.
 //
 // Port "FILE:" asks for the file when the document starts; any other port
-// is the file name itself, never interpreted. The file is written next to
-// its target under a temporary name and renamed over it only once it is
-// complete, so a failed or aborted document leaves the target as it was.
+// is the file name itself, never interpreted. The file is saved as the
+// program saves its drawings (SaveFileSafely): the target is replaced only
+// once the new file is complete, so a failed or aborted document leaves it
+// as it was, and only a regular file is ever replaced: never a pipe, a
+// device or a directory.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPointer>
-#include <QSaveFile>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/internal/dialog_internal.h"
 #include "platform/internal/printer_internal.h"
 #include "platform/internal/window_internal.h"
@@ -56,6 +62,40 @@ QByteArray TextString(const QString& text) {
     }
     return out + ">";
 }
+
+// Something other than a regular file at path (through symbolic links).
+bool OtherThanAFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Writes to a file handle of ours, so that the PDF goes through the
+// program's own saving.
+class HandleDevice : public QIODevice {
+  public:
+    explicit HandleDevice(HFILE file) : file_(file) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        qint64 done = 0;
+        while (done < length) {
+            const auto piece = static_cast<UINT>(std::min<qint64>(length - done, qint64{1} << 30));
+            const UINT n = FileWrite(file_, data + done, piece);
+            done += n;
+            if (n != piece) {
+                return done > 0 ? done : -1;
+            }
+        }
+        return done;
+    }
+
+  private:
+    HFILE file_;
+};
 
 // Writes the objects of a PDF file one after another and keeps their
 // places for the cross-reference table.
@@ -118,30 +158,40 @@ class PdfPrinter : public RasterPrinter {
         if (IsFilePort(port_) && !AskOutputFile(&target_)) {
             return SP_USERABORT;
         }
+        // The document starts, so that the job reports the failure, but no
+        // page is drawn for a target that cannot take the file.
+        refused_ = OtherThanAFile(target_);
         return 1;
     }
+
+    int BeginPage() override { return refused_ ? SP_ERROR : 1; }
 
     int FinishDocument(const QString& name, const std::vector<StoredPage>& pages) override {
         if (pages.empty()) {
             return 1;  // nothing printed, nothing written
         }
-        QSaveFile file(QFile::decodeName(QByteArray(target_.c_str())));
-        if (!file.open(QIODevice::WriteOnly)) {
+        // Anything may have appeared there since the document started;
+        // SaveFileSafely refuses what is no regular file as well.
+        if (OtherThanAFile(target_)) {
             return SP_ERROR;
         }
-        const int result = Write(&file, name, pages);
-        if (result <= 0) {
-            file.cancelWriting();
-            return result;
+        int result = SP_ERROR;
+        const SaveResult saved = SaveFileSafely(target_, [&](HFILE handle) -> BOOL {
+            HandleDevice out(handle);
+            result = Write(&out, name, pages);
+            return result > 0 ? TRUE : FALSE;
+        });
+        if (saved == SaveResult::Saved) {
+            return 1;
         }
-        return file.commit() ? 1 : SP_ERROR;
+        return result < 0 ? result : SP_ERROR;
     }
 
     // One file holds one copy; whoever prints it asks for more.
     int GrantCopies(int) override { return 1; }
 
   private:
-    int Write(QSaveFile* file, const QString& name, const std::vector<StoredPage>& pages) {
+    int Write(QIODevice* file, const QString& name, const std::vector<StoredPage>& pages) {
         // Objects: 1 the catalogue, 2 the page tree, 3 the information, and
         // three for each page: the page, its contents, its image.
         constexpr int kCatalog = 1;
@@ -193,11 +243,12 @@ class PdfPrinter : public RasterPrinter {
             }
         }
         ok = ok && pdf.Finish(kCatalog, kInfo);
-        return ok && file->error() == QFileDevice::NoError ? 1 : SP_ERROR;
+        return ok ? 1 : SP_ERROR;
     }
 
     std::string port_;
     std::string target_;
+    bool refused_ = false;
 };
 
 }  // namespace

@@ -32,6 +32,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -131,7 +133,7 @@ std::uint64_t ISqrt(std::uint64_t v) {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// ---- Masks -------------------------------------------------------------------
+// ---- Spans -------------------------------------------------------------------
 
 enum Cover : std::uint8_t {
     kNone = 0,
@@ -141,44 +143,33 @@ enum Cover : std::uint8_t {
     kPen = 4,
 };
 
-// One primitive is drawn at a time; its mask, path and counts reuse these
-// buffers instead of allocating their own.
-std::vector<std::uint8_t>& MaskStore() {
-    static std::vector<std::uint8_t> store;
-    return store;
-}
+struct Run {
+    int x0, x1;
+    std::uint8_t cover;
+    std::int32_t next;  // the row's outline run before this one, or the
+                        // fill run after it; -1 at the end
+};
 
-class Mask {
+// What one primitive covers, as runs per row in two layers: the outline
+// (pen, gaps of a styled pen), where the highest cover wins, and the fill,
+// which is left where the outline lies. A mark that continues the row's
+// newest run of the same cover extends it, so a stroke yields a few runs
+// per row, not one per pixel. One primitive is drawn at a time; the
+// buffers are reused, not allocated.
+class Spans {
   public:
-    explicit Mask(const QRect& area)
-        : area_(area), w_(area.isEmpty() ? 0 : area.width()), v_(MaskStore()) {
-        v_.assign(area.isEmpty() ? 0
-                                 : static_cast<std::size_t>(area.width()) *
-                                       static_cast<std::size_t>(area.height()),
-                  kNone);
+    explicit Spans(const QRect& area) : area_(area), s_(Buffers()) {
+        s_.runs.clear();
+        const std::size_t h = area.isEmpty() ? 0 : static_cast<std::size_t>(area.height());
+        s_.rows.assign(h, Row{});
     }
-    Mask(const Mask&) = delete;
-    Mask& operator=(const Mask&) = delete;
+    Spans(const Spans&) = delete;
+    Spans& operator=(const Spans&) = delete;
 
     const QRect& area() const { return area_; }
-    bool Empty() const { return v_.empty(); }
+    bool Empty() const { return s_.rows.empty(); }
 
-    void Mark(int x, int y, std::uint8_t c) {
-        if (!area_.contains(x, y)) {
-            return;
-        }
-        std::uint8_t& m = v_[Index(x, y)];
-        m = std::max(m, c);
-        Touch(y, y);
-    }
-
-    // Rows top .. bottom may hold marks; no other row does.
-    void Touch(int top, int bottom) {
-        markedTop_ = std::min(markedTop_, top);
-        markedBottom_ = std::max(markedBottom_, bottom);
-    }
-    int MarkedTop() const { return markedTop_; }
-    int MarkedBottom() const { return markedBottom_; }
+    void Mark(int x, int y, std::uint8_t c) { MarkSpan(y, x, x, c); }
 
     void MarkSpan(int y, std::int64_t x0, std::int64_t x1, std::uint8_t c) {
         if (y < area_.top() || y > area_.bottom()) {
@@ -189,27 +180,204 @@ class Mask {
         if (x0 > x1) {
             return;
         }
-        std::uint8_t* row = &v_[Index(static_cast<int>(x0), y)];
-        for (std::int64_t i = 0; i <= x1 - x0; ++i) {
-            row[i] = std::max(row[i], c);
+        const int a = static_cast<int>(x0);
+        const int b = static_cast<int>(x1);
+        Row& row = s_.rows[static_cast<std::size_t>(y - area_.top())];
+        if (c == kFill) {
+            // Fills come left to right; a row that does not is resolved the
+            // slow way.
+            if (row.fillLast >= 0) {
+                Run& o = s_.runs[static_cast<std::size_t>(row.fillLast)];
+                if (a <= o.x1 + 1 && b + 1 >= o.x0) {
+                    o.x0 = std::min(o.x0, a);
+                    o.x1 = std::max(o.x1, b);
+                    return;
+                }
+                row.fillSorted = row.fillSorted && a > o.x1;
+            }
+            s_.runs.push_back(Run{a, b, c, -1});
+            const auto k = static_cast<std::int32_t>(s_.runs.size() - 1);
+            if (row.fillLast >= 0) {
+                s_.runs[static_cast<std::size_t>(row.fillLast)].next = k;
+            } else {
+                row.fillFirst = k;
+            }
+            row.fillLast = k;
+            return;
         }
-        Touch(y, y);
+        if (row.outline >= 0) {
+            Run& o = s_.runs[static_cast<std::size_t>(row.outline)];
+            if (o.cover == c && a <= o.x1 + 1 && b + 1 >= o.x0) {
+                o.x0 = std::min(o.x0, a);
+                o.x1 = std::max(o.x1, b);
+                return;
+            }
+        }
+        s_.runs.push_back(Run{a, b, c, row.outline});
+        row.outline = static_cast<std::int32_t>(s_.runs.size() - 1);
     }
 
-    const std::uint8_t* Row(int y) const { return &v_[Index(area_.left(), y)]; }
-    std::uint8_t* MutableRow(int y) { return &v_[Index(area_.left(), y)]; }
+    // Calls f(y, x0, x1, cover) for disjoint runs, row by row from the top,
+    // each covered pixel once.
+    template <typename F>
+    void Resolve(F&& f) {
+        for (std::size_t i = 0; i < s_.rows.size(); ++i) {
+            const Row& row = s_.rows[i];
+            const int y = area_.top() + static_cast<int>(i);
+            if (row.outline < 0) {
+                for (std::int32_t k = row.fillFirst; k >= 0;) {
+                    const Run& r = s_.runs[static_cast<std::size_t>(k)];
+                    f(y, r.x0, r.x1, r.cover);
+                    k = r.next;
+                }
+                continue;
+            }
+            if (!row.fillSorted) {
+                ResolveMixed(y, row, f);
+                continue;
+            }
+            // The outline's runs in order and merged; then the fill between
+            // them. Different covers overlap only where a styled outline
+            // comes back to a pixel: that row is resolved the slow way.
+            std::vector<Run>& out = s_.outline;
+            out.clear();
+            for (std::int32_t k = row.outline; k >= 0;) {
+                const Run& r = s_.runs[static_cast<std::size_t>(k)];
+                out.push_back(r);
+                k = r.next;
+            }
+            SortByStart(out);
+            std::size_t n = 0;
+            bool overlap = false;
+            for (std::size_t k = 1; k < out.size(); ++k) {
+                if (out[k].cover == out[n].cover && out[k].x0 <= out[n].x1 + 1) {
+                    out[n].x1 = std::max(out[n].x1, out[k].x1);
+                } else if (out[k].x0 <= out[n].x1) {
+                    overlap = true;
+                    break;
+                } else {
+                    out[++n] = out[k];
+                }
+            }
+            if (overlap) {
+                ResolveMixed(y, row, f);
+                continue;
+            }
+            out.resize(n + 1);
+            for (const Run& r : out) {
+                f(y, r.x0, r.x1, r.cover);
+            }
+            std::size_t p = 0;
+            for (std::int32_t k = row.fillFirst; k >= 0;) {
+                const Run& r = s_.runs[static_cast<std::size_t>(k)];
+                int x = r.x0;
+                while (p < out.size() && out[p].x1 < x) {
+                    ++p;
+                }
+                for (std::size_t q = p; q < out.size() && out[q].x0 <= r.x1 && x <= r.x1; ++q) {
+                    if (out[q].x0 > x) {
+                        f(y, x, out[q].x0 - 1, kFill);
+                    }
+                    x = std::max(x, out[q].x1 + 1);
+                }
+                if (x <= r.x1) {
+                    f(y, x, r.x1, kFill);
+                }
+                k = r.next;
+            }
+        }
+    }
 
   private:
-    std::size_t Index(int x, int y) const {
-        return static_cast<std::size_t>(y - area_.top()) * static_cast<std::size_t>(w_) +
-               static_cast<std::size_t>(x - area_.left());
+    struct Row {
+        std::int32_t outline = -1;  // newest outline run
+        std::int32_t fillFirst = -1;
+        std::int32_t fillLast = -1;
+        bool fillSorted = true;
+    };
+    struct Event {
+        int x;  // the cover starts at x, or ends before it
+        int delta;
+        std::uint8_t cover;
+    };
+    struct Store {
+        std::vector<Run> runs, outline;
+        std::vector<Row> rows;
+        std::vector<Event> events;
+    };
+    static Store& Buffers() {
+        static Store store;
+        return store;
+    }
+
+    // Rows mostly hold a handful of runs: an insertion sort for those.
+    template <typename T>
+    static void SortByStart(std::vector<T>& v) {
+        auto key = [](const T& t) {
+            if constexpr (std::is_same_v<T, Run>) {
+                return t.x0;
+            } else {
+                return t.x;
+            }
+        };
+        if (v.size() > 32) {
+            std::sort(v.begin(), v.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+            return;
+        }
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            const T e = v[i];
+            std::size_t j = i;
+            for (; j > 0 && key(v[j - 1]) > key(e); --j) {
+                v[j] = v[j - 1];
+            }
+            v[j] = e;
+        }
+    }
+
+    // Any overlaps of any covers: a sweep over where runs start and end.
+    template <typename F>
+    void ResolveMixed(int y, const Row& row, F& f) {
+        std::vector<Event>& ev = s_.events;
+        ev.clear();
+        for (std::int32_t k = row.outline; k >= 0;) {
+            const Run& q = s_.runs[static_cast<std::size_t>(k)];
+            ev.push_back(Event{q.x0, 1, q.cover});
+            ev.push_back(Event{q.x1 + 1, -1, q.cover});
+            k = q.next;
+        }
+        for (std::int32_t k = row.fillFirst; k >= 0;) {
+            const Run& q = s_.runs[static_cast<std::size_t>(k)];
+            ev.push_back(Event{q.x0, 1, q.cover});
+            ev.push_back(Event{q.x1 + 1, -1, q.cover});
+            k = q.next;
+        }
+        SortByStart(ev);
+        int count[kPen + 1] = {};
+        std::size_t k = 0;
+        while (k < ev.size()) {
+            const int x = ev[k].x;
+            while (k < ev.size() && ev[k].x == x) {
+                count[ev[k].cover] += ev[k].delta;
+                ++k;
+            }
+            if (k == ev.size()) {
+                break;
+            }
+            std::uint8_t top = kNone;
+            for (int c = kPen; c > kNone; --c) {
+                if (count[c] > 0) {
+                    top = static_cast<std::uint8_t>(c);
+                    break;
+                }
+            }
+            if (top != kNone) {
+                f(y, x, ev[k].x - 1, top);
+            }
+        }
     }
 
     QRect area_;
-    int w_;
-    std::vector<std::uint8_t>& v_;
-    int markedTop_ = std::numeric_limits<int>::max();
-    int markedBottom_ = std::numeric_limits<int>::min();
+    Store& s_;
 };
 
 // ---- Pens --------------------------------------------------------------------
@@ -244,49 +412,64 @@ int Margin(const Pen& pen) {
     return pen.none ? 0 : pen.width / 2 + 1;
 }
 
-bool PatternOn(UINT style, std::int64_t index) {
-    static constexpr int kDash[] = {18, 6};
-    static constexpr int kDot[] = {3, 3};
-    static constexpr int kDashDot[] = {9, 6, 3, 6};
-    static constexpr int kDashDotDot[] = {9, 3, 3, 3, 3, 3};
-    const int* runs = nullptr;
-    int n = 0;
-    switch (style) {
-        case PS_DASH:
-            runs = kDash;
-            n = 2;
-            break;
-        case PS_DOT:
-            runs = kDot;
-            n = 2;
-            break;
-        case PS_DASHDOT:
-            runs = kDashDot;
-            n = 4;
-            break;
-        case PS_DASHDOTDOT:
-            runs = kDashDotDot;
-            n = 6;
-            break;
-        default:
-            return true;
-    }
-    int cycle = 0;
-    for (int i = 0; i < n; ++i) {
-        cycle += runs[i];
-    }
-    std::int64_t pos = index % cycle;
-    if (pos < 0) {
-        pos += cycle;
-    }
-    for (int i = 0; i < n; ++i) {
-        if (pos < runs[i]) {
-            return i % 2 == 0;
+// A pen style's on and off runs as one bit per step of its cycle (every
+// cycle is 6 or 24 steps), so that the pattern costs no division by a
+// variable per pixel.
+struct Pattern {
+    bool solid = true;
+    bool shortCycle = false;  // 6 steps, else 24
+    std::uint32_t on = 0;     // bit k: step k of the cycle is on
+
+    explicit Pattern(UINT style) {
+        static constexpr int kDash[] = {18, 6};
+        static constexpr int kDot[] = {3, 3};
+        static constexpr int kDashDot[] = {9, 6, 3, 6};
+        static constexpr int kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+        const int* runs = nullptr;
+        int n = 0;
+        switch (style) {
+            case PS_DASH:
+                runs = kDash;
+                n = 2;
+                break;
+            case PS_DOT:
+                runs = kDot;
+                n = 2;
+                shortCycle = true;
+                break;
+            case PS_DASHDOT:
+                runs = kDashDot;
+                n = 4;
+                break;
+            case PS_DASHDOTDOT:
+                runs = kDashDotDot;
+                n = 6;
+                break;
+            default:
+                return;
         }
-        pos -= runs[i];
+        solid = false;
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < runs[i]; ++j, ++k) {
+                if (i % 2 == 0) {
+                    on |= std::uint32_t{1} << k;
+                }
+            }
+        }
     }
-    return true;
-}
+
+    bool On(std::int64_t index) const {
+        if (solid) {
+            return true;
+        }
+        std::int64_t pos = shortCycle ? index % 6 : index % 24;
+        if (pos < 0) {
+            pos += shortCycle ? 6 : 24;
+        }
+        return (on >> pos) & 1;
+    }
+};
 
 struct PathPixel {
     int x = 0;
@@ -295,21 +478,34 @@ struct PathPixel {
 };
 using Path = std::vector<PathPixel>;
 
-// Pens up to this wide mark their discs directly.
-constexpr int kDirectPen = 16;
-
 // Marks the outline: styled 1-pixel pens by their pattern, wide pens as a
-// disc stamped on every path pixel (through per-row coverage counts, so the
-// cost grows with the pen's width, not its area).
-void Stroke(Mask& m, const Path& path, const Pen& pen, bool opaque) {
+// disc stamped on every path pixel, row by row of the disc.
+void Stroke(Spans& m, const Path& path, const Pen& pen, bool opaque) {
     if (pen.none || m.Empty()) {
         return;
     }
     if (pen.width <= 1) {
+        const Pattern pattern(pen.style);
+        const std::uint8_t gap = opaque ? std::uint8_t{kGap} : std::uint8_t{kSkip};
+        // Neighbours along a row join before they reach the spans.
+        int y = 0, x0 = 1, x1 = 0;
+        std::uint8_t cover = kNone;
         for (const PathPixel& p : path) {
-            const bool on =
-                pen.style == static_cast<UINT>(PS_SOLID) || PatternOn(pen.style, p.index);
-            m.Mark(p.x, p.y, on ? kPen : (opaque ? kGap : kSkip));
+            const std::uint8_t c = pattern.On(p.index) ? std::uint8_t{kPen} : gap;
+            if (c == cover && p.y == y && p.x >= x0 - 1 && p.x <= x1 + 1) {
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+                continue;
+            }
+            if (cover != kNone) {
+                m.MarkSpan(y, x0, x1, cover);
+            }
+            y = p.y;
+            x0 = x1 = p.x;
+            cover = c;
+        }
+        if (cover != kNone) {
+            m.MarkSpan(y, x0, x1, cover);
         }
         return;
     }
@@ -335,71 +531,16 @@ void Stroke(Mask& m, const Path& path, const Pen& pen, bool opaque) {
         disc.emplace_back(static_cast<int>(a), static_cast<int>(b));
     }
     const QRect& area = m.area();
-    const int aw = area.width();
-    if (w <= kDirectPen) {
-        // A narrow disc is cheaper to mark straight away, run by run, than
-        // to count over every pixel of the area: the same union of runs.
-        for (const PathPixel& p : path) {
-            for (int i = 0; i < static_cast<int>(disc.size()); ++i) {
-                const std::int64_t y = std::int64_t{p.y} + lo + i;
-                if (y < area.top() || y > area.bottom() || disc[i].first > disc[i].second) {
-                    continue;
-                }
-                const std::int64_t x0 = std::max<std::int64_t>(p.x + disc[i].first, area.left());
-                const std::int64_t x1 = std::min<std::int64_t>(p.x + disc[i].second, area.right());
-                if (x0 > x1) {
-                    continue;
-                }
-                std::uint8_t* marks = m.MutableRow(static_cast<int>(y));
-                std::memset(marks + (x0 - area.left()), kPen,
-                            static_cast<std::size_t>(x1 - x0 + 1));
-                m.Touch(static_cast<int>(y), static_cast<int>(y));
-            }
-        }
-        return;
-    }
-    static std::vector<std::int32_t> count;
-    count.assign(static_cast<std::size_t>(aw + 1) * static_cast<std::size_t>(area.height()), 0);
     for (const PathPixel& p : path) {
-        for (int i = 0; i < static_cast<int>(disc.size()); ++i) {
-            const std::int64_t y = std::int64_t{p.y} + lo + i;
-            if (y < area.top() || y > area.bottom() || disc[i].first > disc[i].second) {
-                continue;
+        // Only the disc's rows on the area.
+        const int first = std::max(0, static_cast<int>(area.top() - (std::int64_t{p.y} + lo)));
+        const int last = std::min(static_cast<int>(disc.size()) - 1,
+                                  static_cast<int>(area.bottom() - (std::int64_t{p.y} + lo)));
+        for (int i = first; i <= last; ++i) {
+            if (disc[i].first <= disc[i].second) {
+                m.MarkSpan(p.y + lo + i, std::int64_t{p.x} + disc[i].first,
+                           std::int64_t{p.x} + disc[i].second, kPen);
             }
-            const std::int64_t x0 = std::max<std::int64_t>(p.x + disc[i].first, area.left());
-            const std::int64_t x1 = std::min<std::int64_t>(p.x + disc[i].second, area.right());
-            if (x0 > x1) {
-                continue;
-            }
-            std::int32_t* row =
-                &count[static_cast<std::size_t>(y - area.top()) * static_cast<std::size_t>(aw + 1)];
-            ++row[x0 - area.left()];
-            --row[x1 - area.left() + 1];
-        }
-    }
-    for (int y = 0; y < area.height(); ++y) {
-        const std::int32_t* row =
-            &count[static_cast<std::size_t>(y) * static_cast<std::size_t>(aw + 1)];
-        std::uint8_t* marks = m.MutableRow(area.top() + y);
-        std::int32_t run = 0;
-        bool any = false;
-        for (int x = 0; x < aw;) {
-            // Outside the pen whole stretches hold no count: skip them.
-            if (run == 0 && x + 8 <= aw &&
-                (row[x] | row[x + 1] | row[x + 2] | row[x + 3] | row[x + 4] | row[x + 5] |
-                 row[x + 6] | row[x + 7]) == 0) {
-                x += 8;
-                continue;
-            }
-            run += row[x];
-            if (run > 0) {
-                marks[x] = kPen;  // the highest mark there is
-                any = true;
-            }
-            ++x;
-        }
-        if (any) {
-            m.Touch(area.top() + y, area.top() + y);
         }
     }
 }
@@ -455,7 +596,7 @@ std::int64_t LineLength(QPoint a, QPoint b) {
 
 // Connected segments through points; closed adds the segment back to the
 // first point. Only the last point of an open path is left out.
-void PolyPath(const std::vector<QPoint>& pts, bool closed, const QRect& win, Path* out) {
+void PolyPath(std::span<const QPoint> pts, bool closed, const QRect& win, Path* out) {
     std::int64_t base = 0;
     const std::size_t n = pts.size();
     const std::size_t segments = closed ? n : n - 1;
@@ -626,23 +767,63 @@ double AngleOf(Direction d) {
     return a < 0 ? a + kTwoPi : a;
 }
 
+std::int64_t Cross(Direction a, Direction b) {
+    return a.x * b.y - a.y * b.x;
+}
+std::int64_t Dot(Direction a, Direction b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+// Within a hair of direction a: the angles' rounding could tell d either
+// way, so only the exact angle decides.
+bool NearlyAlong(Direction a, Direction d) {
+    constexpr double kHair = 1e-9;
+    if (Dot(a, d) <= 0) {
+        return false;
+    }
+    const auto la = static_cast<double>(Dot(a, a));
+    const auto ld = static_cast<double>(Dot(d, d));
+    const auto c = static_cast<double>(Cross(a, d));
+    return c * c <= kHair * kHair * la * ld;
+}
+
 // The counterclockwise range from one direction to another; the whole turn
 // when both point the same way.
 struct Sweep {
     bool whole = true;
     double start = 0;
     double span = kTwoPi;
+    Direction s, e;
+    bool eUpper = true;  // e within half a turn counterclockwise of s
 
     double From(Direction d) const {
         double a = AngleOf(d) - start;
         return a < 0 ? a + kTwoPi : a;
     }
-    bool Contains(Direction d) const { return whole || From(d) <= span; }
+    bool ByAngle(Direction d) const { return From(d) <= span; }
+    // Decided by cross products; by the angles as they are computed only near
+    // the two edges (and at the centre, where the angle is that of 0, 0).
+    bool Contains(Direction d) const {
+        if (whole) {
+            return true;
+        }
+        if ((d.x == 0 && d.y == 0) || NearlyAlong(s, d) || NearlyAlong(e, d)) {
+            return ByAngle(d);
+        }
+        const std::int64_t cs = Cross(s, d);
+        const bool dUpper = cs > 0 || (cs == 0 && Dot(s, d) > 0);
+        if (dUpper != eUpper) {
+            return dUpper;
+        }
+        return Cross(d, e) > 0;
+    }
 };
 
 Sweep SweepOf(Direction s, Direction e) {
     Sweep w;
     w.start = AngleOf(s);
+    w.s = s;
+    w.e = e;
     const Int128 cross = static_cast<Int128>(s.x) * e.y - static_cast<Int128>(s.y) * e.x;
     const Int128 dot = static_cast<Int128>(s.x) * e.x + static_cast<Int128>(s.y) * e.y;
     if (cross == 0 && dot > 0) {
@@ -650,6 +831,7 @@ Sweep SweepOf(Direction s, Direction e) {
     }
     w.whole = false;
     w.span = w.From(e);
+    w.eUpper = cross > 0 || (cross == 0 && dot > 0);
     return w;
 }
 
@@ -709,56 +891,146 @@ QPoint CentrePixel(const Box& box) {
 
 // ---- Combining ---------------------------------------------------------------
 
-// One row of marked pixels with raster operation R; src holds the colour
-// of each mark, the brush's own pattern taking over for fills.
+// One run of a solid colour with raster operation R.
 template <int R>
-void CombineRow(std::uint32_t* px, const std::uint8_t* m, int x0, int n, int y,
-                const std::uint32_t* src, const BrushPaint& brush) {
-    for (int i = 0; i < n; ++i) {
-        const std::uint8_t c = m[i];
-        if (c == kNone || c == kSkip) {
-            continue;
+void SolidRow(std::uint32_t* px, int n, std::uint32_t s, std::uint8_t) {
+    if constexpr (R == R2_NOP) {
+        for (int i = 0; i < n; ++i) {
+            px[i] |= kOpaque;
         }
-        const std::uint32_t s = (c == kFill && brush.pattern) ? brush.At(x0 + i, y) : src[c];
+    } else if constexpr (R == R2_BLACK || R == R2_WHITE || R == R2_COPYPEN || R == R2_NOTCOPYPEN) {
+        // The destination does not matter: one colour for the whole run.
+        std::fill_n(px, n, kOpaque | Rop2(R, s, 0));
+    } else {
+        for (int i = 0; i < n; ++i) {
+            px[i] = kOpaque | Rop2(R, s, px[i] & kWhitePixel);
+        }
+    }
+}
+
+// One run of a brush pattern row (bit x & 7 set: white), starting at
+// device column x0 (passed as s).
+template <int R>
+void PatternRow(std::uint32_t* px, int n, std::uint32_t x0, std::uint8_t bits) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s =
+            ((bits >> ((x0 + static_cast<std::uint32_t>(i)) & 7)) & 1) ? kWhitePixel : 0;
         px[i] = kOpaque | Rop2(R, s, px[i] & kWhitePixel);
     }
 }
 
-using RowFn = void (*)(std::uint32_t*, const std::uint8_t*, int, int, int, const std::uint32_t*,
-                       const BrushPaint&);
+using RowFn = void (*)(std::uint32_t*, int, std::uint32_t, std::uint8_t);
 
 template <int... R>
-constexpr std::array<RowFn, sizeof...(R)> RowTable(std::integer_sequence<int, R...>) {
-    return {&CombineRow<R>...};
+constexpr std::array<RowFn, sizeof...(R)> SolidTable(std::integer_sequence<int, R...>) {
+    return {&SolidRow<R>...};
+}
+template <int... R>
+constexpr std::array<RowFn, sizeof...(R)> PatternTable(std::integer_sequence<int, R...>) {
+    return {&PatternRow<R>...};
 }
 
-void Apply(Target& t, const Mask& m, const Pen& pen, const BrushPaint& brush) {
-    if (m.Empty()) {
-        return;
+// What may be drawn: the surface, narrowed by the clip when there is one.
+// Reads the clip's rectangles in place instead of making a region.
+struct Clip {
+    QRect image;
+    const QRect* begin = nullptr;
+    const QRect* end = nullptr;
+    QRect bounds;
+
+    explicit Clip(const Target& t) : image(t.image->rect()) {
+        if (!t.dc->clipped) {
+            begin = &image;
+            end = begin + 1;
+            bounds = image;
+            return;
+        }
+        begin = t.dc->clip.begin();
+        end = t.dc->clip.end();
+        for (const QRect* r = begin; r != end; ++r) {
+            bounds |= r->intersected(image);
+        }
     }
-    static constexpr auto kRows = RowTable(std::make_integer_sequence<int, R2_WHITE + 1>{});
-    const int rop = std::clamp(t.dc->rop2, R2_BLACK, R2_WHITE);
+    Clip(const Clip&) = delete;
+    Clip& operator=(const Clip&) = delete;
+
+    // Whether anything of area may be drawn.
+    bool Meets(const QRect& area) const {
+        for (const QRect* r = begin; r != end; ++r) {
+            if (r->intersects(area)) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Whether pixel p may be drawn, without making the region.
+bool Drawable(const Target& t, QPoint p) {
+    return t.image->rect().contains(p) && (!t.dc->clipped || t.dc->clip.contains(p));
+}
+
+// A target without its drawable region: the primitives read the clip in
+// place.
+bool OpenDrawing(DcState& dc, Target* t) {
+    QImage* img = SurfaceImage(dc);
+    if (img == nullptr) {
+        return false;
+    }
+    t->dc = &dc;
+    t->image = img;
+    t->mono = SurfaceIsMono(dc);
+    return true;
+}
+
+void Apply(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPaint& brush) {
+    static constexpr auto kSolid = SolidTable(std::make_integer_sequence<int, R2_WHITE + 1>{});
+    static constexpr auto kPattern = PatternTable(std::make_integer_sequence<int, R2_WHITE + 1>{});
+    const auto rop = static_cast<std::size_t>(std::clamp(t.dc->rop2, R2_BLACK, R2_WHITE));
     std::uint32_t bk = PixelOf(t.dc->bkColor);
     if (t.mono) {
         bk = MonoOf(bk);
     }
-    std::uint32_t src[kPen + 1] = {};
-    src[kFill] = brush.solid;
-    src[kGap] = bk;
-    src[kPen] = pen.color;
-    QRect changed;
-    for (const QRect& r : t.drawable.intersected(m.area())) {
-        // Rows without a mark are left as they are.
-        const int top = std::max(r.top(), m.MarkedTop());
-        const int bottom = std::min(r.bottom(), m.MarkedBottom());
-        for (int y = top; y <= bottom; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y)) + r.left();
-            kRows[static_cast<std::size_t>(rop)](row, m.Row(y) + (r.left() - m.area().left()),
-                                                 r.left(), r.width(), y, src, brush);
+    const RowFn solid = kSolid[rop];
+    const RowFn pattern = kPattern[rop];
+    uchar* const bits = t.image->bits();
+    const auto stride = static_cast<std::size_t>(t.image->bytesPerLine());
+    // The clip's rectangles come in bands from the top; rows only go down.
+    const QRect* band = clip.begin;
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    m.Resolve([&](int y, int x0, int x1, std::uint8_t cover) {
+        if (cover == kSkip) {
+            return;
         }
-        changed |= r;
+        while (band != clip.end && band->bottom() < y) {
+            ++band;
+        }
+        auto* row = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
+        for (const QRect* r = band; r != clip.end && r->top() <= y; ++r) {
+            if (r->bottom() < y) {
+                continue;
+            }
+            const int a = std::max({x0, r->left(), clip.image.left()});
+            const int b = std::min({x1, r->right(), clip.image.right()});
+            if (a > b || y < clip.image.top() || y > clip.image.bottom()) {
+                continue;
+            }
+            if (cover == kFill && brush.pattern) {
+                pattern(row + a, b - a + 1, static_cast<std::uint32_t>(a), brush.rows[y & 7]);
+            } else {
+                solid(row + a, b - a + 1,
+                      cover == kPen ? pen.color : (cover == kGap ? bk : brush.solid), 0);
+            }
+            left = std::min(left, a);
+            right = std::max(right, b);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    });
+    if (left <= right) {
+        SurfaceChanged(*t.dc, QRect(QPoint(left, top), QPoint(right, bottom)));
     }
-    SurfaceChanged(*t.dc, changed);
 }
 
 QRect Grow(const Box& box, int margin) {
@@ -790,7 +1062,7 @@ enum class Part { Closed, Arc, Pie, Chord };
 BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directions) {
     DcState* dc = FindDc(hdc);
     Target t;
-    if (dc == nullptr || !OpenTarget(*dc, &t)) {
+    if (dc == nullptr || !OpenDrawing(*dc, &t)) {
         return FALSE;
     }
     Shape shape = logicalShape;
@@ -800,11 +1072,12 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
     const Pen pen = PenOf(t);
     const BrushPaint brush = part == Part::Arc ? BrushPaint{} : PaintOf(CurrentBrush(*dc), t.mono);
     const int margin = Margin(pen);
-    const QRect area = Grow(shape.box, margin).intersected(t.bounds);
-    if (area.isEmpty()) {
-        return TRUE;
+    const Clip clip(t);
+    const QRect area = Grow(shape.box, margin).intersected(clip.bounds);
+    if (area.isEmpty() || !clip.Meets(area)) {
+        return TRUE;  // nothing of it may be drawn
     }
-    Mask m(area);
+    Spans m(area);
     const bool styled = !pen.none && pen.width == 1 && pen.style != static_cast<UINT>(PS_SOLID);
     // Styled outlines are numbered over all of the shape that is on the
     // surface, so a clip does not move the pattern.
@@ -827,13 +1100,14 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
             const QPoint tl(static_cast<int>(shape.box.l), static_cast<int>(shape.box.t));
             const QPoint br(static_cast<int>(shape.box.r - 1), static_cast<int>(shape.box.b - 1));
             if (tl.x() == br.x() || tl.y() == br.y()) {
-                PolyPath({tl, br}, false, win, &path);
+                const QPoint ends[] = {tl, br};
+                PolyPath(ends, false, win, &path);
                 if (win.contains(br)) {
                     path.push_back(PathPixel{br.x(), br.y(), LineLength(tl, br)});
                 }
             } else {
-                PolyPath({tl, QPoint(br.x(), tl.y()), br, QPoint(tl.x(), br.y())}, true, win,
-                         &path);
+                const QPoint corners[] = {tl, QPoint(br.x(), tl.y()), br, QPoint(tl.x(), br.y())};
+                PolyPath(corners, true, win, &path);
             }
         } else {
             Boundary(shape, win, &path);
@@ -912,14 +1186,14 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
             }
         }
     }
-    Apply(t, m, pen, brush);
+    Apply(t, clip, m, pen, brush);
     return TRUE;
 }
 
 // Polyline and Polygon on device points.
 BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
     Target t;
-    if (!OpenTarget(dc, &t)) {
+    if (!OpenDrawing(dc, &t)) {
         return FALSE;
     }
     const Pen pen = PenOf(t);
@@ -932,12 +1206,13 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
         top = std::min(top, p.y());
         b = std::max(b, p.y());
     }
+    const Clip clip(t);
     const QRect area = QRect(QPoint(l - margin, top - margin), QPoint(r + margin, b + margin))
-                           .intersected(t.bounds);
-    if (area.isEmpty()) {
-        return TRUE;
+                           .intersected(clip.bounds);
+    if (area.isEmpty() || !clip.Meets(area)) {
+        return TRUE;  // nothing of it may be drawn
     }
-    Mask m(area);
+    Spans m(area);
     if (!pen.none) {
         static Path store;
         Path& path = store;
@@ -998,7 +1273,7 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
             }
         }
     }
-    Apply(t, m, pen, brush);
+    Apply(t, clip, m, pen, brush);
     return TRUE;
 }
 
@@ -1162,7 +1437,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     }
     Target t;
     const QPoint p = ToDevice(*dc, x, y);
-    if (!OpenTarget(*dc, &t) || !t.drawable.contains(p)) {
+    if (!OpenDrawing(*dc, &t) || !Drawable(t, p)) {
         return kInvalid;
     }
     std::uint32_t c = PixelOf(color);
@@ -1178,11 +1453,11 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     constexpr COLORREF kInvalid = 0xFFFFFFFFu;
     DcState* dc = FindDc(hdc);
     Target t;
-    if (dc == nullptr || !OpenTarget(*dc, &t)) {
+    if (dc == nullptr || !OpenDrawing(*dc, &t)) {
         return kInvalid;
     }
     const QPoint p = ToDevice(*dc, x, y);
-    if (!t.drawable.contains(p)) {
+    if (!Drawable(t, p)) {
         return kInvalid;
     }
     return ColorRefOf(reinterpret_cast<const std::uint32_t*>(t.image->constScanLine(p.y()))[p.x()] &

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -715,7 +716,7 @@ void ActivateTopLevel(HWND top) {
 
 }  // namespace
 
-void ClientWidget::paintEvent(QPaintEvent*) {
+void ClientWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     WindowRec* w = FindWindowRec(hwnd_);
     if (w == nullptr) {
@@ -727,7 +728,14 @@ void ClientWidget::paintEvent(QPaintEvent*) {
         p.setPen(Qt::black);
         p.drawRect(0, 0, width() - 1, height() - 1);
     }
-    p.drawImage(b, b, w->backing);
+    // Only what Qt asks for: a repaint usually changes a small part.
+    const QRect image = w->backing.rect().translated(b, b);
+    for (const QRect& r : e->region()) {
+        const QRect part = r.intersected(image);
+        if (!part.isEmpty()) {
+            p.drawImage(part.topLeft(), w->backing, part.translated(-b, -b));
+        }
+    }
 }
 
 void ClientWidget::Mouse(QMouseEvent* e, UINT message) {

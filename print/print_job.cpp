@@ -289,7 +289,9 @@ PrintResult RunPrintJob() {
     const std::string name =
         std::string("Quillmar - ") + (currentFileName.empty() ? kUntitled : currentFileName);
     bool failed = false;
-    if (Escape(printer, STARTDOC, static_cast<int>(name.size()), name.c_str(), nullptr) > 0) {
+    const bool started =
+        Escape(printer, STARTDOC, static_cast<int>(name.size()), name.c_str(), nullptr) > 0;
+    if (started) {
         int copies = printOptions.copies;
         int granted = 0;
         Escape(printer, SETCOPYCOUNT, sizeof copies, &copies, &granted);
@@ -324,10 +326,12 @@ PrintResult RunPrintJob() {
     bool ended = true;
     if (failed || printJob.printAborted) {
         Escape(printer, ABORTDOC, 0, nullptr, nullptr);
-    } else if (Escape(printer, ENDDOC, 0, nullptr, nullptr) <= 0) {
-        // The drivers put the whole document out here.
+    } else if (Escape(printer, ENDDOC, 0, nullptr, nullptr) <= 0 && started) {
+        // The drivers put the whole document out here, asking the abort
+        // procedure meanwhile: a Cancel then is no failure. After a refused
+        // STARTDOC the driver has no document, and says so: no failure either.
         ended = false;
-        if (windows) {
+        if (windows && !printJob.printAborted) {
             ReportFailure();
         }
     }

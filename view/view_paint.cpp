@@ -1,8 +1,11 @@
 #include "view/view_paint.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "model/document.h"
 #include "model/object_buffer.h"
@@ -120,6 +123,26 @@ int SnapAxis(int v, float inches, float scale) {
     const float snapped = std::trunc(k * s);
     // A tiny spacing gives back about the input; keep it in range.
     return static_cast<int>(std::clamp(snapped, 0.0f, 65535.0f));
+}
+
+// bench/startup.sh sets QUILLMAR_TRACE_FIRST_PAINT and compares this wall
+// clock time (seconds.microseconds, as bash's EPOCHREALTIME) with its own at
+// exec: the first paint that drew objects is when the drawing shows.
+void TraceFirstPaint() {
+    static bool traced = false;
+    if (traced || objects.objectBytesUsed == 0) {
+        return;
+    }
+    traced = true;
+    if (std::getenv("QUILLMAR_TRACE_FIRST_PAINT") == nullptr) {
+        return;
+    }
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    std::fprintf(stderr, "quillmar: first paint %lld.%06lld\n",
+                 static_cast<long long>(us / 1000000), static_cast<long long>(us % 1000000));
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -247,6 +270,7 @@ void PaintView(HWND viewWindow) {
     }
 
     EndPaint(viewWindow, &ps);
+    TraceFirstPaint();
     SetCursor(oldCursor);
     if (oldCapture) {
         SetCapture(oldCapture);

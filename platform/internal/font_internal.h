@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QString>
+#include <memory>
 
 #include "platform/gdi.h"
 #include "platform/internal/gdi_internal.h"
@@ -24,7 +25,6 @@ struct RealFont {
     int emSize = 0;
     int externalLeading = 0;
     int aveCharWidth = 0;
-    int maxCharWidth = 0;
     bool fixedPitch = false;
     BYTE family = FF_DONTCARE;
     BYTE charSet = ANSI_CHARSET;
@@ -33,6 +33,12 @@ struct RealFont {
     // The advance of text; pieces measured separately add up to what one
     // drawText of them covers.
     int Width(const QString& text) const;
+    // The widest character of the code page. Measured on first use only
+    // (most fonts are realised to draw, not to report metrics) and then
+    // shared by every copy of this realisation.
+    int MaxCharWidth() const;
+
+    std::shared_ptr<int> maxCharWidth = std::make_shared<int>(-1);  // -1: not measured
 };
 
 // The font selected into dc, realised at the surface's resolution through

@@ -76,6 +76,7 @@ void SetPrinterFactory(PrinterFactory factory);
 struct DcState {
     DcKind kind = DcKind::Memory;
     HWND hwnd;             // window surfaces
+    QRect changed;         // window surfaces: what drawing changed, shown on release
     bool clipped = false;  // device-space clip beyond the surface bounds
     QRegion clip;
     HBITMAP bitmap;  // memory surfaces: the selected bitmap
@@ -120,7 +121,8 @@ QImage* SurfaceImage(DcState& dc);
 bool SurfaceIsMono(const DcState& dc);
 // What may be drawn, in device pixels: the surface bounds and the clip.
 QRegion DrawableRegion(DcState& dc);
-// Drawing changed these device pixels; window surfaces show them.
+// Drawing changed these device pixels; window surfaces collect them and
+// show them once, when released.
 void SurfaceChanged(DcState& dc, const QRect& deviceArea);
 
 // Mapping, exactly: device = (logical - window origin) x viewport extent /

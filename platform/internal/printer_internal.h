@@ -15,6 +15,8 @@
 #include "platform/handles.h"
 #include "platform/internal/gdi_internal.h"
 
+class QPrinter;
+
 namespace platform::detail {
 
 // Escape results of a failed job, as the platform numbers them.
@@ -72,6 +74,8 @@ class RasterPrinter : public PrinterSurface {
   protected:
     // STARTDOC: positive to go on.
     virtual int BeginDocument(const QString& name) = 0;
+    // NEXTBAND as a page starts: positive to draw it.
+    virtual int BeginPage() { return 1; }
     // ENDDOC: the pages in order; positive when they went out.
     virtual int FinishDocument(const QString& name, const std::vector<StoredPage>& pages) = 0;
     // SETCOPYCOUNT: the count granted.
@@ -113,6 +117,10 @@ bool QueueDefaultSetup(const std::string& queue, PrinterSetup* out);
 std::vector<int> PdfResolutions();
 std::vector<int> QueueResolutions(const std::string& queue);
 
+// A printer for the setup dialog, configured as the driver prints; null when
+// the print server does not answer.
+std::shared_ptr<QPrinter> MakeSetupPrinter(bool pdf, const std::string& queue);
+
 // The PDF driver's question for its output file (port FILE:): false when
 // cancelled. path is a file name in the system's encoding.
 bool AskOutputFile(std::string* path);
@@ -133,7 +141,14 @@ struct ScriptedSetup {
 void ScriptSetup(const ScriptedSetup& answer);
 int SetupDialogsShown();
 
-// Back to a fresh run for the next test: no kept setups, no scripts.
+// Back to a fresh run for the next test: no kept setups, no scripts, the
+// default printer asked again.
 void ResetPrinterState();
+
+// The system's default printer is asked for once a run; this asks again at
+// the next DefaultPrinterEntry (after WM_WININICHANGE or WM_DEVMODECHANGE).
+void ForgetDefaultPrinterEntry();
+// True while a question to the print server has not come back.
+bool PrintServerQuestionPending();
 
 }  // namespace platform::detail

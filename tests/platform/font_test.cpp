@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -13,6 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/internal/font_internal.h"
 #include "platform/internal/gdi_internal.h"
+#include "platform/internal/window_internal.h"
 
 namespace {
 
@@ -122,6 +125,50 @@ TEST(FontRealising, PositiveHeightIsTheCellNegativeTheCharacterHeight) {
     LOGFONT lf = Font(0, "Helv");
     s.Select(&lf);
     EXPECT_EQ(s.Metrics().tmHeight, 16);
+}
+
+// The pixel size is the largest whose cell fits, and the widest character
+// is what laying out each character of the code page alone gives.
+TEST(FontRealising, TheLargestFittingPixelSizeAndTheWidestCharacter) {
+    struct Case {
+        const char* face;
+        int weight;
+        BYTE italic;
+    };
+    const Case cases[] = {
+        {"Helv", FW_NORMAL, 0},   {"Tms Rmn", FW_BOLD, 0}, {"Courier", FW_NORMAL, 1},
+        {"Script", FW_NORMAL, 0}, {"Symbol", FW_BOLD, 1},  {"DejaVu Sans", FW_NORMAL, 0},
+    };
+    const auto cellAt = [](QFont f, int px) {
+        f.setPixelSize(px);
+        const QFontMetrics m(f);
+        return m.ascent() + m.descent();
+    };
+    Surface s(8, 8);
+    for (const Case& c : cases) {
+        for (int h : {1, 2, 3, 7, 13, 33, 100, 777, 5000}) {
+            SCOPED_TRACE(std::string(c.face) + " " + std::to_string(h));
+            LOGFONT lf = Font(h, c.face, c.weight);
+            lf.lfItalic = c.italic;
+            s.Select(&lf);
+            const auto rf = platform::detail::SelectedFont(*FindDc(s.dc()));
+            const int px = rf.font.pixelSize();
+            if (px > 1) {
+                EXPECT_LE(cellAt(rf.font, px), h);
+            }
+            EXPECT_GT(cellAt(rf.font, px + 1), h);
+
+            const QFontMetrics m(rf.font);
+            int widest = 0;
+            for (int b = 0x20; b <= 0xFF; ++b) {
+                const QString ch = platform::detail::FromAnsi(std::string(1, static_cast<char>(b)));
+                if (ch[0] < QChar(0x7F) || ch[0] >= QChar(0xA0)) {
+                    widest = std::max(widest, m.horizontalAdvance(ch));
+                }
+            }
+            EXPECT_EQ(s.Metrics().tmMaxCharWidth, widest);
+        }
+    }
 }
 
 TEST(FontRealising, TheMappingScalesTheFontAndMetricsStayLogical) {

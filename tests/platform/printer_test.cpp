@@ -1,6 +1,8 @@
 // The built-in printer drivers: found by name, their metrics and setup,
 // pages drawn by our layer and read back from the PDF with poppler's tools.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QByteArray>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -798,12 +801,25 @@ TEST_F(Printers, AnUnwritableTargetFailsAndLeavesNothing) {
     WriteFile(Path("plain.txt"), "a file, not a directory");
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("adir")));
     const QStringList before = Entries(dir_.path());
-    for (const char* name : {"missing/out.pdf", "plain.txt/out.pdf", "adir"}) {
+    const struct {
+        const char* name;
+        bool pageRefused;  // known at once: no page is drawn for it
+    } cases[] = {{"missing/out.pdf", false}, {"plain.txt/out.pdf", false}, {"adir", true}};
+    for (const auto& c : cases) {
+        const char* name = c.name;
         SCOPED_TRACE(name);
         SmallPaper();
         const HDC dc = Pdf(Path(QString::fromLatin1(name)));
         ASSERT_TRUE(dc);
-        EXPECT_LT(PrintSimple(dc, 1), 0);
+        if (c.pageRefused) {
+            EXPECT_GT(StartDoc(dc), 0);
+            int result = 0;
+            Band(dc, &result);
+            EXPECT_LT(result, 0);
+            EXPECT_GT(Escape(dc, ABORTDOC, 0, nullptr, nullptr), 0);
+        } else {
+            EXPECT_LT(PrintSimple(dc, 1), 0);
+        }
         DeleteDC(dc);
         EXPECT_EQ(Entries(dir_.path()), before);
         EXPECT_TRUE(Entries(Path(QStringLiteral("adir"))).isEmpty());
@@ -829,6 +845,90 @@ TEST_F(Printers, APageThatCannotBeMadeFailsItsBand) {
     Escape(dc, ABORTDOC, 0, nullptr, nullptr);
     DeleteDC(dc);
     EXPECT_TRUE(Entries(dir_.path()).isEmpty());
+}
+
+// A pipe or a directory is never replaced, whether it is there when the
+// document starts (no page is drawn) or appears before it ends.
+TEST_F(Printers, OnlyARegularFileIsReplaced) {
+    enum class Node { Fifo, LinkToFifo, Directory };
+    for (const Node node : {Node::Fifo, Node::LinkToFifo, Node::Directory}) {
+        for (const bool beforeStart : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "node " << static_cast<int>(node)
+                                            << (beforeStart ? ", there at the start" : ", later"));
+            QTemporaryDir dir;
+            const std::string target = Port(dir.filePath(QStringLiteral("out.pdf")));
+            const std::string fifo = Port(dir.filePath(QStringLiteral("pipe")));
+            const auto make = [&] {
+                switch (node) {
+                    case Node::Fifo:
+                        ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+                        break;
+                    case Node::LinkToFifo:
+                        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                        ASSERT_EQ(symlink(fifo.c_str(), target.c_str()), 0);
+                        break;
+                    case Node::Directory:
+                        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out.pdf")));
+                        break;
+                }
+            };
+            SmallPaper();
+            const HDC dc = CreateDC("pdf", "PDF", target.c_str(), nullptr);
+            ASSERT_TRUE(dc);
+            if (beforeStart) {
+                make();
+                ASSERT_GT(StartDoc(dc), 0) << "the job reports the failure";
+                int result = 0;
+                Band(dc, &result);
+                EXPECT_LT(result, 0) << "no page for a target that takes none";
+                // As the job does after a failed band.
+                EXPECT_GT(Escape(dc, ABORTDOC, 0, nullptr, nullptr), 0);
+            } else {
+                ASSERT_GT(StartDoc(dc), 0);
+                PrintPage(dc, SimplePage);
+                make();
+                EXPECT_LT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+            }
+            DeleteDC(dc);
+            struct stat st;
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            switch (node) {
+                case Node::Fifo:
+                    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                    break;
+                case Node::LinkToFifo:
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+                    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                    break;
+                case Node::Directory:
+                    EXPECT_TRUE(S_ISDIR(st.st_mode));
+                    EXPECT_TRUE(Entries(dir.filePath(QStringLiteral("out.pdf"))).isEmpty());
+                    break;
+            }
+            const std::filesystem::directory_iterator all(Port(dir.path()));
+            EXPECT_EQ(std::distance(begin(all), end(all)), node == Node::LinkToFifo ? 2 : 1)
+                << "nothing left beside it";
+        }
+    }
+}
+
+// The document's name is the program's, in UTF-8.
+TEST_F(Printers, TheTitleIsTheDocumentNameInUtf8) {
+    SmallPaper();
+    const QString target = Path("title.pdf");
+    const HDC dc = Pdf(target);
+    ASSERT_TRUE(dc);
+    ASSERT_GT(StartDoc(dc,
+                       "Quillmar - Gr\xC3\xBC\xC3\x9F"
+                       "e.qmd"),
+              0);
+    PrintPage(dc, SimplePage);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(PdfInfo(target, "Title"),
+              "Quillmar - Gr\xC3\xBC\xC3\x9F"
+              "e.qmd");
 }
 
 // ---- Ports -----------------------------------------------------------------

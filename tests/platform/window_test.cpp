@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -349,6 +354,94 @@ TEST_F(WindowTest, BeginPaintReportsTheUpdateRectangleAndErasesWithTheClassBrush
     EXPECT_EQ(img.at(30, 39), 0xFF000000u);
     EXPECT_EQ(img.at(9, 20), 0xFF000000u);
     EXPECT_FALSE(GetUpdateRect(child, &update, FALSE));
+}
+
+// Records the regions Qt asks a widget to paint.
+class PaintRecorder : public QObject {
+  public:
+    explicit PaintRecorder(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintRecorder() override {
+        if (!widget_.isNull()) {
+            widget_->removeEventFilter(this);
+        }
+    }
+    PaintRecorder(const PaintRecorder&) = delete;
+    PaintRecorder& operator=(const PaintRecorder&) = delete;
+    // Lets Qt deliver what is pending and returns what it painted since.
+    std::vector<QRegion> Flush() {
+        regions_.clear();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        return regions_;
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            regions_.push_back(static_cast<QPaintEvent*>(e)->region());
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> widget_;
+    std::vector<QRegion> regions_;
+};
+
+TEST_F(WindowTest, AWindowSurfaceShowsWhatItChangedOnceOnRelease) {
+    struct Case {
+        const char* what;
+        DWORD style;
+        std::vector<RECT> fills;  // client coordinates, one FillRect each
+        QRect shown;              // the one region Qt paints, widget coordinates; empty: none
+    };
+    const Case cases[] = {
+        {"two far apart", 0, {{10, 10, 20, 20}, {150, 70, 160, 80}}, QRect(10, 10, 150, 70)},
+        {"one", 0, {{40, 30, 45, 32}}, QRect(40, 30, 5, 2)},
+        {"past the edge", 0, {{190, 90, 260, 140}}, QRect(190, 90, 10, 10)},
+        {"nothing drawn", 0, {}, QRect()},
+        {"bordered", WS_BORDER, {{0, 0, 4, 4}, {20, 10, 30, 12}}, QRect(1, 1, 30, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HWND w = CreateWindow("TestWindow", "Drawn", WS_CHILD | WS_VISIBLE | c.style, 100, 50,
+                                    200, 100, frame, HMENU(2), HINSTANCE(), nullptr);
+        ASSERT_TRUE(w);
+        harness::RunUntilIdle();
+        PaintRecorder recorder(platform::detail::ClientWidgetOf(w));
+        recorder.Flush();
+
+        HDC dc = GetDC(w);
+        for (const RECT& r : c.fills) {
+            FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+        }
+        // Nothing reaches Qt while the surface is held.
+        EXPECT_TRUE(recorder.Flush().empty());
+        ReleaseDC(w, dc);
+        const std::vector<QRegion> painted = recorder.Flush();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(painted.empty());
+        } else {
+            ASSERT_EQ(painted.size(), 1u);
+            EXPECT_EQ(painted[0], QRegion(c.shown));
+        }
+
+        // What the widget shows is the backing image, at the border's offset.
+        QWidget* widget = platform::detail::ClientWidgetOf(w);
+        const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const harness::Image backing = harness::WindowImage(w);
+        const int b = (c.style & WS_BORDER) ? 1 : 0;
+        ASSERT_EQ(shown.width(), backing.width + 2 * b);
+        for (int y = 0; y < backing.height; ++y) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y + b));
+            for (int x = 0; x < backing.width; ++x) {
+                ASSERT_EQ(line[x + b] | 0xFF000000u, backing.at(x, y)) << x << "," << y;
+            }
+        }
+        DestroyWindow(w);
+        harness::RunUntilIdle();
+    }
 }
 
 TEST_F(WindowTest, UpdateWindowPaintsAtOnce) {

@@ -70,6 +70,9 @@ class FakePrinterRig {
     // finished, with its number in the document.
     std::function<void(int page)> onPageStart;
     std::function<void(int page)> onPageDone;
+    // Called at ENDDOC with the job's abort procedure; its result is
+    // ENDDOC's in place of the model's endDocResult.
+    std::function<int(ABORTPROC abortProc)> onEndDoc;
     // When false, CreateDC finds no printer.
     bool available = true;
     int surfacesAlive = 0;
@@ -145,6 +148,9 @@ inline int FakePrinter::Escape(int escape, int inCount, const void* in, void* ou
             return NextBand(static_cast<RECT*>(out));
         case ENDDOC:
             rig_->log.push_back("ENDDOC");
+            if (rig_->onEndDoc) {
+                return rig_->onEndDoc(abortProc_);
+            }
             return rig_->model.endDocResult;
         case ABORTDOC:
             rig_->log.push_back("ABORTDOC");

@@ -3,15 +3,20 @@
 // by our own layer; and (with QUILLMAR_WRITE_DOCS set) the showcase
 // drawing's first printed page as docs/showcase_printed.png.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/open_command.h"
+#include "platform/file.h"
 #include "platform/harness_printer.h"
 #include "platform/printer.h"
 #include "tests/print/print_fixture.h"
@@ -155,6 +160,97 @@ TEST_F(PdfOutputTest, SetupPrinterAsksTheDriverOfTheEntry) {
         harness::RunUntilIdle();
         EXPECT_EQ(harness::PrinterSetupDialogs() - before, c.dialogs);
     }
+}
+
+// Port FILE: with the save dialog cancelled: the driver refuses to start
+// the document, which is no failure of the job.
+TEST_F(PdfOutputTest, ACancelledFileQuestionShowsNoMessage) {
+    SetDevice("PDF,pdf,FILE:");
+    StartProgram();
+    Add(Shape(OB_RECTANGLE, 1.0f, 1.0f, 2.0f, 2.0f));
+    const int before = harness::PrintFileQuestions();
+    harness::AnswerPrintFile("");
+    PrintWithOk();
+    EXPECT_EQ(harness::PrintFileQuestions() - before, 1);
+    EXPECT_TRUE(harness::MessageBoxes().empty());
+    EXPECT_TRUE(IsWindowEnabled(app.hwndMain));
+    EXPECT_FALSE(printJob.hwndPrinting);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "only the settings file";
+}
+
+// Only a regular file is ever replaced: a pipe, a link to one or a
+// directory at the output path fails the job and stays as it was.
+TEST_F(PdfOutputTest, OnlyARegularFileIsReplaced) {
+    const std::string fifo = dir_ + "/pipe.pdf";
+    const std::string link = dir_ + "/link.pdf";
+    const std::string directory = dir_ + "/folder.pdf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(fs::create_directory(directory));
+    StartProgram();
+    Add(Shape(OB_RECTANGLE, 1.0f, 1.0f, 2.0f, 2.0f));
+    const struct {
+        const char* what;
+        std::string entry;
+        std::string answer;  // for port FILE:
+    } cases[] = {
+        {"a pipe", "PDF,pdf," + fifo, ""},
+        {"a link to a pipe", "PDF,pdf," + link, ""},
+        {"a directory", "PDF,pdf," + directory, ""},
+        {"a pipe chosen for FILE:", "PDF,pdf,FILE:", fifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetDevice(c.entry.c_str());
+        if (!c.answer.empty()) {
+            harness::AnswerPrintFile(c.answer);
+        }
+        harness::ClearMessageBoxes();
+        PrintWithOk();
+        ASSERT_EQ(harness::MessageBoxes().size(), 1u);
+        EXPECT_EQ(harness::MessageBoxes()[0].text, "Could not print the document");
+        EXPECT_TRUE(IsWindowEnabled(app.hwndMain));
+        EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+        EXPECT_EQ(fs::symlink_status(link).type(), fs::file_type::symlink);
+        EXPECT_EQ(fs::read_symlink(link), fs::path(fifo));
+        EXPECT_EQ(fs::symlink_status(directory).type(), fs::file_type::directory);
+        EXPECT_TRUE(fs::is_empty(directory));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4)
+        << "nothing else was made";
+    fs::remove(link);
+    fs::remove(fifo);
+    fs::remove(directory);
+}
+
+// An existing file is replaced by the new PDF only once it is complete:
+// a disk that fills up while it is written leaves the old one.
+TEST_F(PdfOutputTest, AnExistingFileIsReplacedOnlyWhenComplete) {
+    StartProgram();
+    Add(Shape(OB_RECTANGLE, 1.0f, 1.0f, 2.0f, 2.0f));
+    const auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const long budget : {0L, 100L, 5000L}) {
+        SCOPED_TRACE(budget);
+        { std::ofstream(pdf_, std::ios::trunc) << "an earlier file"; }
+        platform::test::FailWritesAfter(budget);
+        harness::ClearMessageBoxes();
+        PrintWithOk();
+        platform::test::ResetFileFaults();
+        ASSERT_EQ(harness::MessageBoxes().size(), 1u);
+        EXPECT_EQ(harness::MessageBoxes()[0].text, "Could not print the document");
+        EXPECT_EQ(contents(pdf_), "an earlier file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+            << "the settings file and the old one";
+    }
+    harness::ClearMessageBoxes();
+    PrintWithOk();
+    EXPECT_TRUE(harness::MessageBoxes().empty());
+    EXPECT_EQ(contents(pdf_).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(ReadPdf(pdf_, 300, dir_).size(), 1u);
 }
 
 TEST_F(PdfOutputTest, WriteShowcaseAsPrinted) {

@@ -380,19 +380,68 @@ TEST_F(PrintJobTest, AFailedTileAbortsTheDocument) {
     }
 }
 
+// Also when ENDDOC then fails, as it does on a driver with no document
+// open: nothing was started, so nothing failed.
 TEST_F(PrintJobTest, ADocumentTheDriverRefusesPrintsNothing) {
     rig.model = SmallPrinter();
-    rig.model.startDocResult = 0;
     StartProgram();
     MarkSheets(1);
-    PrintWithOk();
-    EXPECT_EQ(rig.JobLog(), (std::vector<std::string>{
-                                "SETABORTPROC",
-                                "STARTDOC Quillmar - (untitled)",
-                                "ENDDOC",
-                            }));
-    EXPECT_TRUE(rig.pages.empty());
-    EXPECT_TRUE(harness::MessageBoxes().empty());
+    const struct {
+        int startDoc;
+        int endDoc;
+    } cases[] = {{0, 1}, {0, 0}, {0, -1}, {-1, -1}, {-3, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "STARTDOC " << c.startDoc << ", ENDDOC " << c.endDoc);
+        rig.model.startDocResult = c.startDoc;
+        rig.model.endDocResult = c.endDoc;
+        rig.log.clear();
+        harness::ClearMessageBoxes();
+        PrintWithOk();
+        EXPECT_EQ(rig.JobLog(), (std::vector<std::string>{
+                                    "SETABORTPROC",
+                                    "STARTDOC Quillmar - (untitled)",
+                                    "ENDDOC",
+                                }));
+        EXPECT_TRUE(rig.pages.empty());
+        EXPECT_TRUE(harness::MessageBoxes().empty());
+        EXPECT_TRUE(IsWindowEnabled(app.hwndMain));
+        EXPECT_EQ(RunPrintJob(), PrintResult::Printed);
+        EXPECT_TRUE(harness::MessageBoxes().empty());
+    }
+}
+
+// The drivers write the pages out at ENDDOC and ask the abort procedure
+// meanwhile: Cancel there cancels the job, with no message.
+TEST_F(PrintJobTest, CancelWhileTheDocumentIsWrittenOutIsNoFailure) {
+    rig.model = SmallPrinter();
+    StartProgram();
+    MarkSheets(1);
+    const int aborts[] = {-2, -3, -1, 0};
+    for (const int code : aborts) {
+        SCOPED_TRACE(code);
+        int asked = 0;
+        rig.onEndDoc = [&](ABORTPROC abortProc) {
+            ++asked;
+            EXPECT_TRUE(IsWindow(printJob.hwndPrinting));
+            PostMessage(printJob.hwndPrinting, WM_COMMAND, IDCANCEL, 0);
+            EXPECT_EQ(abortProc(HDC(), 0), 0) << "the abort procedure says stop";
+            return code;
+        };
+        harness::ClearMessageBoxes();
+        EXPECT_EQ(RunPrintJob(), PrintResult::Cancelled);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(printJob.printAborted, 1);
+        EXPECT_TRUE(harness::MessageBoxes().empty());
+        EXPECT_TRUE(IsWindowEnabled(app.hwndMain));
+        EXPECT_FALSE(printJob.hwndPrinting);
+        EXPECT_EQ(rig.surfacesAlive, 0);
+
+        // Through the Print command too.
+        PrintWithOk();
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(harness::MessageBoxes().empty());
+        EXPECT_EQ(rig.JobLog().back(), "ENDDOC");
+    }
 }
 
 // The drivers put the document out when it ends; a failure there is the
