@@ -24,6 +24,9 @@ void InstallPrinterDrivers();
 // the system's default queue when there is one, else the PDF driver asking
 // for its file.
 std::string DefaultPrinterEntry();
+// The default is asked of the system once a run; this makes the next
+// DefaultPrinterEntry ask again (the system's printers may have changed).
+void RefreshDefaultPrinterEntry();
 
 // The system's print queues, by name.
 std::vector<std::string> SystemPrintQueues();

@@ -292,6 +292,10 @@ void ForgetDefaultPrinterEntry() {
 
 }  // namespace platform::detail
 
+void RefreshDefaultPrinterEntry() {
+    platform::detail::ForgetDefaultPrinterEntry();
+}
+
 std::vector<std::string> SystemPrintQueues() {
     using namespace platform::detail;
     const QStringList names = AskPrintServer<QStringList>([] {

@@ -11,6 +11,7 @@
 #include "platform/dialog.h"
 #include "platform/help.h"
 #include "platform/menu.h"
+#include "platform/printer.h"
 #include "resources/pictures.h"
 #include "shell/app.h"
 #include "shell/commands.h"
@@ -106,6 +107,7 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_WININICHANGE:
         case WM_DEVMODECHANGE:
+            RefreshDefaultPrinterEntry();
             UpdatePrinterMetrics();
             forgetSizesMenuFace();
             app.fontsMenuBuilt = 0;
