@@ -1,10 +1,10 @@
 // The drawing primitives: lines, polygons and the shapes of a bounding
-// rectangle, rasterised by our own rules and combined pixel by pixel.
+// rectangle, rasterised by our own rules into spans per row.
 //
-// Each primitive builds a mask over the device pixels it may touch: outline
-// pixels (pen, or the gaps of a styled pen) and fill pixels (the interior
-// minus the outline), and then combines every marked pixel exactly once with
-// the raster operation. Geometry, in device pixels:
+// Each primitive collects, per row, the spans of its outline (pen, or the
+// gaps of a styled pen) and of its fill (the interior minus the outline),
+// and then combines every covered pixel exactly once with the raster
+// operation, run by run. Geometry, in device pixels:
 //
 // * Pixel (x, y) covers [x, x + 1) x [y, y + 1); a shape of the rectangle
 //   (l, t, r, b) is the set of pixels whose centres lie inside it (on the
@@ -530,6 +530,14 @@ void Stroke(Spans& m, const Path& path, const Pen& pen, bool opaque) {
         const std::int64_t b = even ? FloorDiv(s - 1, 2) : FloorDiv(s, 2);
         disc.emplace_back(static_cast<int>(a), static_cast<int>(b));
     }
+    // Each row of the disc keeps the run it is painting while the path
+    // stays on that row, so a stroke along a row is one run, not one per
+    // path pixel.
+    struct Pending {
+        std::int64_t y = 0, x0 = 1, x1 = 0;  // x0 > x1: none
+    };
+    static std::vector<Pending> pending;
+    pending.assign(disc.size(), Pending{});
     const QRect& area = m.area();
     for (const PathPixel& p : path) {
         // Only the disc's rows on the area.
@@ -537,10 +545,27 @@ void Stroke(Spans& m, const Path& path, const Pen& pen, bool opaque) {
         const int last = std::min(static_cast<int>(disc.size()) - 1,
                                   static_cast<int>(area.bottom() - (std::int64_t{p.y} + lo)));
         for (int i = first; i <= last; ++i) {
-            if (disc[i].first <= disc[i].second) {
-                m.MarkSpan(p.y + lo + i, std::int64_t{p.x} + disc[i].first,
-                           std::int64_t{p.x} + disc[i].second, kPen);
+            if (disc[i].first > disc[i].second) {
+                continue;
             }
+            const std::int64_t y = std::int64_t{p.y} + lo + i;
+            const std::int64_t a = std::int64_t{p.x} + disc[i].first;
+            const std::int64_t b = std::int64_t{p.x} + disc[i].second;
+            Pending& q = pending[static_cast<std::size_t>(i)];
+            if (q.x0 <= q.x1 && q.y == y && a <= q.x1 + 1 && b + 1 >= q.x0) {
+                q.x0 = std::min(q.x0, a);
+                q.x1 = std::max(q.x1, b);
+                continue;
+            }
+            if (q.x0 <= q.x1) {
+                m.MarkSpan(static_cast<int>(q.y), q.x0, q.x1, kPen);
+            }
+            q = Pending{y, a, b};
+        }
+    }
+    for (const Pending& q : pending) {
+        if (q.x0 <= q.x1) {
+            m.MarkSpan(static_cast<int>(q.y), q.x0, q.x1, kPen);
         }
     }
 }
