@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -239,13 +240,10 @@ int CellAt(QFont f, int pixels) {
 // The largest pixel size whose cell fits in cell rows (at least 1). The
 // search starts at the size the cell at 100 pixels suggests, widens its
 // bracket by doubling and then halves it: two probes when the guess is
-// right, a few more for a huge cell. A raw font resized for each probe
-// has the metrics a font of that size gets, without the font matching
-// every new size costs.
-int PixelSizeForCell(const QFont& f, int cell) {
-    QFont probe = f;
-    probe.setPixelSize(100);
-    QRawFont raw = QRawFont::fromFont(probe);
+// right, a few more for a huge cell. raw, f at 100 pixels, is resized for
+// each probe: it has the metrics a font of that size gets, without the
+// font matching every new size costs (an invalid one: Qt fonts are).
+int PixelSizeForCell(const QFont& f, QRawFont& raw, int cell) {
     const auto cellAt = [&](int px) {
         if (!raw.isValid()) {
             return CellAt(f, px);
@@ -289,10 +287,45 @@ int PixelSizeForCell(const QFont& f, int cell) {
     return lo;
 }
 
-int AverageWidth(const QFontMetrics& m) {
+// As Qt rounds its fixed-point metrics to whole pixels.
+int RoundFixed(qreal v) {
+    return (qRound(v * 64) + 32) >> 6;
+}
+
+// What drawing one character alone advances. From the raw font when it has
+// the glyph: the face a Qt font draws with, at the same size and hinting,
+// measured without the matching a Qt font of a new size costs. A character
+// the face lacks comes from the face Qt falls back to.
+class Advances {
+  public:
+    Advances(const QFont& font, const QRawFont& raw) : font_(font), raw_(raw) {}
+    int operator()(QChar c) {
+        if (raw_.isValid() && c.category() != QChar::Mark_NonSpacing) {
+            quint32 glyph = 0;
+            int count = 1;
+            if (raw_.glyphIndexesForChars(&c, 1, &glyph, &count) && count == 1 && glyph != 0) {
+                QPointF advance;
+                if (raw_.advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::SeparateAdvances)) {
+                    return RoundFixed(advance.x());
+                }
+            }
+        }
+        if (!metrics_) {
+            metrics_.emplace(font_);
+        }
+        return metrics_->horizontalAdvance(c);
+    }
+
+  private:
+    QFont font_;
+    QRawFont raw_;  // invalid: all through the Qt font
+    std::optional<QFontMetrics> metrics_;
+};
+
+int AverageWidth(Advances& advance) {
     int sum = 0;
     for (char c = 'a'; c <= 'z'; ++c) {
-        sum += m.horizontalAdvance(QChar(c));
+        sum += advance(QChar(c));
     }
     return (sum + 13) / 26;
 }
@@ -317,10 +350,10 @@ const QString& CodePageCharacters() {
 
 // Measured per character, which gives what drawing each alone advances
 // without laying out a string per character.
-int MaxWidth(const QFontMetrics& m) {
+int MaxWidth(Advances& advance) {
     int widest = 0;
     for (const QChar c : CodePageCharacters()) {
-        widest = std::max(widest, m.horizontalAdvance(c));
+        widest = std::max(widest, advance(c));
     }
     return widest;
 }
@@ -328,25 +361,55 @@ int MaxWidth(const QFontMetrics& m) {
 // The Qt font and its metrics for a base font. cell > 0: the cell in
 // pixels; cell < 0: the em size. width: the average character width asked
 // for, 0 for the face's own.
+//
+// A scalable face unstretched is measured on the raw font the cell search
+// resized: loading a Qt font of the final size would match the font again
+// (the costliest part of realising one), and most fonts realised are only
+// enumerated, never drawn. A synthesised bold depends on the size a Qt font
+// is loaded at, so bold advances are measured on the Qt font.
 RealFont RealizeBase(QFont f, int cell, int width) {
-    const int px = cell < 0 ? -cell : PixelSizeForCell(f, std::max(cell, 1));
+    QFont probe = f;
+    probe.setPixelSize(100);
+    QRawFont raw = QRawFont::fromFont(probe);
+    const int px = cell < 0 ? -cell : PixelSizeForCell(f, raw, std::max(cell, 1));
     f.setPixelSize(std::max(px, 1));
-    if (width > 0) {
-        const int natural = std::max(1, AverageWidth(QFontMetrics(f)));
-        f.setStretch(std::clamp((width * 100 + natural / 2) / natural, 1, 4000));
-    }
-    const QFontMetrics m(f);
     RealFont rf;
+    const bool fromRaw = width <= 0 && raw.isValid() &&
+                         QFontDatabase::isSmoothlyScalable(raw.familyName(), raw.styleName());
+    int ascent = 0;
+    int descent = 0;
+    int leading = 0;
+    if (fromRaw) {
+        raw.setPixelSize(f.pixelSize());
+        ascent = RoundFixed(raw.ascent());
+        descent = RoundFixed(raw.descent());
+        leading = RoundFixed(raw.leading());
+        rf.fixedPitch = QFontInfo(probe).fixedPitch();
+        if (f.weight() < QFont::Bold) {
+            rf.raw = raw;
+        }
+    } else {
+        if (width > 0) {
+            Advances unstretched(f, QRawFont());
+            const int natural = std::max(1, AverageWidth(unstretched));
+            f.setStretch(std::clamp((width * 100 + natural / 2) / natural, 1, 4000));
+        }
+        const QFontMetrics m(f);
+        ascent = m.ascent();
+        descent = m.descent();
+        leading = m.leading();
+        rf.fixedPitch = QFontInfo(f).fixedPitch();
+    }
     rf.font = f;
     rf.underlined = f;
     rf.underlined.setUnderline(true);
-    const int natural = m.ascent() + m.descent();
+    const int natural = ascent + descent;
     rf.height = cell > 0 ? std::max(cell, natural) : natural;
-    rf.ascent = m.ascent() + (rf.height - natural);
+    rf.ascent = ascent + (rf.height - natural);
     rf.emSize = f.pixelSize();
-    rf.externalLeading = std::max(0, m.leading());
-    rf.aveCharWidth = AverageWidth(m);
-    rf.fixedPitch = QFontInfo(f).fixedPitch();
+    rf.externalLeading = std::max(0, leading);
+    Advances advance(f, rf.raw);
+    rf.aveCharWidth = AverageWidth(advance);
     return rf;
 }
 
@@ -491,7 +554,8 @@ int RealFont::Width(const QString& text) const {
 
 int RealFont::MaxCharWidth() const {
     if (*maxCharWidth < 0) {
-        *maxCharWidth = MaxWidth(QFontMetrics(font));
+        Advances advance(font, raw);
+        *maxCharWidth = MaxWidth(advance);
     }
     return *maxCharWidth;
 }

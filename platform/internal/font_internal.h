@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QRawFont>
 #include <QString>
 #include <memory>
 
@@ -29,6 +30,9 @@ struct RealFont {
     BYTE family = FF_DONTCARE;
     BYTE charSet = ANSI_CHARSET;
     LOGFONT logFont;  // as selected
+    // The face of font at its size when its advances are font's, for
+    // measuring without loading font; invalid otherwise.
+    QRawFont raw;
 
     // The advance of text; pieces measured separately add up to what one
     // drawText of them covers.

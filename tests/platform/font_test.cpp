@@ -2,6 +2,7 @@
 // the classic face names, stock fonts and font enumeration.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -167,6 +168,81 @@ TEST(FontRealising, TheLargestFittingPixelSizeAndTheWidestCharacter) {
                 }
             }
             EXPECT_EQ(s.Metrics().tmMaxCharWidth, widest);
+        }
+    }
+}
+
+// Every installed family keeps the metrics that measuring a Qt font of the
+// chosen size gives, whatever the fonts are measured on: the cell, the
+// leadings, the pitch and the average and widest characters.
+TEST(FontRealising, EveryFamilyMeasuresAsItsQtFontOfThatSize) {
+    struct Style {
+        int weight;
+        BYTE italic;
+    };
+    const Style styles[] = {{FW_NORMAL, 0}, {FW_BOLD, 1}, {600, 0}};
+    const auto cellAt = [](QFont f, int px) {
+        f.setPixelSize(px);
+        const QFontMetrics m(f);
+        return m.ascent() + m.descent();
+    };
+    QString codePage;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        const QChar ch = platform::detail::FromAnsi(std::string(1, static_cast<char>(b)))[0];
+        if ((ch < QChar(0x7F) || ch >= QChar(0xA0)) && ch != QChar(0xAD)) {
+            codePage += ch;
+        }
+    }
+    std::set<QString> families;
+    for (const QString& f : QFontDatabase::families()) {
+        if (!QFontDatabase::isPrivateFamily(f)) {
+            families.insert(f.left(f.indexOf(QLatin1String(" ["))));
+        }
+    }
+    ASSERT_GT(families.size(), 10u);
+    Surface s(8, 8);
+    for (const QString& family : families) {
+        const std::string name = platform::detail::ToAnsi(family);
+        if (name.size() >= LF_FACESIZE) {
+            continue;
+        }
+        for (const Style& style : styles) {
+            for (int h : {5, 7, 12, 16, 33, 50, 100, -9, -40}) {
+                SCOPED_TRACE(name + " " + std::to_string(style.weight) + " " + std::to_string(h));
+                LOGFONT lf = Font(h, name.c_str(), style.weight);
+                lf.lfItalic = style.italic;
+                s.Select(&lf);
+                const TEXTMETRIC tm = s.Metrics();
+                const QFont font = platform::detail::SelectedFont(*FindDc(s.dc())).font;
+                const int px = font.pixelSize();
+                if (h > 0) {
+                    if (px > 1) {
+                        EXPECT_LE(cellAt(font, px), h);
+                    }
+                    EXPECT_GT(cellAt(font, px + 1), h);
+                } else {
+                    EXPECT_EQ(px, -h);
+                }
+                const QFontMetrics m(font);
+                const int natural = m.ascent() + m.descent();
+                const int height = h > 0 ? std::max(h, natural) : natural;
+                EXPECT_EQ(tm.tmHeight, height);
+                EXPECT_EQ(tm.tmAscent, m.ascent() + height - natural);
+                EXPECT_EQ(tm.tmInternalLeading, std::max(0, height - px));
+                EXPECT_EQ(tm.tmExternalLeading, std::max(0, m.leading()));
+                int sum = 0;
+                for (char c = 'a'; c <= 'z'; ++c) {
+                    sum += m.horizontalAdvance(QChar(c));
+                }
+                EXPECT_EQ(tm.tmAveCharWidth, (sum + 13) / 26);
+                int widest = 0;
+                for (const QChar c : codePage) {
+                    widest = std::max(widest, m.horizontalAdvance(c));
+                }
+                EXPECT_EQ(tm.tmMaxCharWidth, widest);
+                EXPECT_EQ(tm.tmPitchAndFamily & 0x0F,
+                          QFontInfo(font).fixedPitch() ? FIXED_PITCH : VARIABLE_PITCH);
+            }
         }
     }
 }
