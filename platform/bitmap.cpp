@@ -274,34 +274,192 @@ QRect Normalised(const DeviceRect& r) {
     return QRect(QPoint(c(l), c(t)), QPoint(c(l + w - 1), c(t + h - 1)));
 }
 
-// Fills a device rectangle with a pattern operation.
-void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD rop) {
-    QRect changed;
-    // Whiteness and blackness ignore pattern and destination: whole rows of
-    // one value (hit-test probes refill their rasters this way per shape).
+// The pattern operations as masks: with pattern p, a destination bit d
+// becomes (d & ones) | (~d & zeros), bit by bit as Rop3 with no source.
+struct PatternOp {
+    std::uint32_t ones = 0;   // where a 1 in the destination gives 1
+    std::uint32_t zeros = 0;  // where a 0 in the destination gives 1
+};
+PatternOp PatternOpOf(DWORD rop, std::uint32_t p) {
     const DWORD code = (rop >> 16) & 0xFF;
-    const bool constant = code == 0x00 || code == 0xFF;
-    const std::uint32_t value = kOpaque | (code == 0xFF ? kWhitePixel : 0);
-    for (const QRect& r : t.drawable.intersected(rect)) {
+    auto all = [](DWORD bit) { return bit != 0 ? ~std::uint32_t{0} : 0; };
+    return PatternOp{(p & all(code & 0x20)) | (~p & all(code & 0x02)),
+                     (p & all(code & 0x10)) | (~p & all(code & 0x01))};
+}
+
+// Repeats the first period pixels of a row over its n pixels.
+void RepeatRow(std::uint32_t* row, int n, int period) {
+    for (int have = period; have < n; have *= 2) {
+        std::memcpy(row + have, row, static_cast<std::size_t>(std::min(have, n - have)) * 4);
+    }
+}
+
+// Fills a device rectangle with a pattern operation, row by row: the
+// brush's 8 pixels of a row (one when solid) decide the whole row.
+void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD rop) {
+    const int period = brush.pattern ? 8 : 1;
+    QRect changed;
+    ForEachDrawable(t, rect, [&](const QRect& r) {
+        const int n = r.width();
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y));
+            auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y)) + r.left();
+            std::array<PatternOp, 8> ops{};
+            bool constant = true;
+            for (int k = 0; k < period; ++k) {
+                const std::uint32_t p = brush.none ? 0 : brush.At(r.left() + k, y);
+                ops[static_cast<std::size_t>(k)] = PatternOpOf(rop, p);
+                constant = constant && ((ops[static_cast<std::size_t>(k)].ones ^
+                                         ops[static_cast<std::size_t>(k)].zeros) &
+                                        kWhitePixel) == 0;
+            }
             if (constant) {
-                if (code == 0xFF) {
+                // The destination does not matter: whole rows of the pattern.
+                const int first = std::min(period, n);
+                for (int k = 0; k < first; ++k) {
+                    row[k] = kOpaque | (ops[static_cast<std::size_t>(k)].ones & kWhitePixel);
+                }
+                if (period == 1 && row[0] == ~std::uint32_t{0}) {
                     // White is all ones, byte for byte.
-                    std::memset(row + r.left(), 0xFF, static_cast<std::size_t>(r.width()) * 4);
+                    std::memset(row, 0xFF, static_cast<std::size_t>(n) * 4);
+                } else if (period == 1) {
+                    std::fill_n(row, n, row[0]);
                 } else {
-                    std::fill_n(row + r.left(), r.width(), value);
+                    RepeatRow(row, n, first);
                 }
                 continue;
             }
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const std::uint32_t p = brush.none ? 0 : brush.At(x, y);
-                row[x] = kOpaque | Rop3(rop, p, 0, row[x] & kWhitePixel);
+            if (period == 1) {
+                const PatternOp op = ops[0];
+                for (int x = 0; x < n; ++x) {
+                    const std::uint32_t d = row[x];
+                    row[x] = kOpaque | (((d & op.ones) | (~d & op.zeros)) & kWhitePixel);
+                }
+                continue;
+            }
+            for (int x = 0; x < n; ++x) {
+                const PatternOp op = ops[static_cast<std::size_t>(x & 7)];
+                const std::uint32_t d = row[x];
+                row[x] = kOpaque | (((d & op.ones) | (~d & op.zeros)) & kWhitePixel);
             }
         }
         changed |= r;
-    }
+    });
     SurfaceChanged(*t.dc, changed);
+}
+
+// The stretching modes' merge over whole rows and spans, the mode
+// decided once per row rather than per pixel.
+void MergeRow(int mode, std::uint32_t* out, const std::uint32_t* more, std::int64_t n) {
+    if (mode == BLACKONWHITE) {
+        for (std::int64_t k = 0; k < n; ++k) {
+            out[k] &= more[k];
+        }
+    } else if (mode == WHITEONBLACK) {
+        for (std::int64_t k = 0; k < n; ++k) {
+            out[k] |= more[k];
+        }
+    }
+}
+template <int Mode>
+std::uint32_t MergeSpanIn(const std::uint32_t* row, StretchSpan span) {
+    std::uint32_t c = row[span.first];
+    for (std::int64_t k = span.first + 1; k <= span.last; ++k) {
+        if constexpr (Mode == BLACKONWHITE) {
+            c &= row[k];
+        } else if constexpr (Mode == WHITEONBLACK) {
+            c |= row[k];
+        }
+    }
+    return c;
+}
+std::uint32_t MergeSpan(int mode, const std::uint32_t* row, StretchSpan span) {
+    switch (mode) {
+        case BLACKONWHITE:
+            return MergeSpanIn<BLACKONWHITE>(row, span);
+        case WHITEONBLACK:
+            return MergeSpanIn<WHITEONBLACK>(row, span);
+        default:
+            return row[span.first];
+    }
+}
+template <int Mode>
+void GatherRowIn(const StretchSpan* spans, int n, const std::uint32_t* row, std::uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = MergeSpanIn<Mode>(row, spans[i]);
+    }
+}
+// The merged source pixel of each of n destination columns.
+void GatherRow(int mode, const StretchSpan* spans, int n, const std::uint32_t* row,
+               std::uint32_t* out) {
+    switch (mode) {
+        case BLACKONWHITE:
+            GatherRowIn<BLACKONWHITE>(spans, n, row, out);
+            return;
+        case WHITEONBLACK:
+            GatherRowIn<WHITEONBLACK>(spans, n, row, out);
+            return;
+        default:
+            for (int i = 0; i < n; ++i) {
+                out[i] = row[spans[i].first];
+            }
+            return;
+    }
+}
+
+// How a source pixel becomes a destination one between formats.
+enum class Convert { None, FromMono, ToMono };
+struct ConvertColours {
+    std::uint32_t text = 0;     // the destination's, for a monochrome source's 0
+    std::uint32_t back = 0;     // the destination's, for its 1
+    std::uint32_t srcBack = 0;  // the source's, white on a monochrome destination
+};
+inline std::uint32_t ConvertPixel(Convert how, const ConvertColours& k, std::uint32_t c) {
+    c &= kWhitePixel;
+    switch (how) {
+        case Convert::FromMono:
+            return c != 0 ? k.back : k.text;
+        case Convert::ToMono:
+            return c == k.srcBack ? kWhitePixel : MonoOf(c);
+        default:
+            return c;
+    }
+}
+
+// One unstretched row of a source operation without pattern, the
+// operation and conversion fixed at compile time.
+using RowBlend = void (*)(std::uint32_t*, const std::uint32_t*, int, const ConvertColours&);
+template <DWORD Code, Convert How>
+void BlendRow(std::uint32_t* drow, const std::uint32_t* srow, int n, const ConvertColours& k) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t sp = ConvertPixel(How, k, srow[i]);
+        drow[i] = kOpaque | Rop3(Code << 16, 0, sp, drow[i] & kWhitePixel);
+    }
+}
+template <DWORD Code>
+RowBlend BlendOf(Convert how) {
+    switch (how) {
+        case Convert::FromMono:
+            return &BlendRow<Code, Convert::FromMono>;
+        case Convert::ToMono:
+            return &BlendRow<Code, Convert::ToMono>;
+        default:
+            return &BlendRow<Code, Convert::None>;
+    }
+}
+// Null for the operations the general loop handles.
+RowBlend BlendFor(DWORD rop, Convert how) {
+    switch ((rop >> 16) & 0xFF) {
+        case 0x88:  // SRCAND, the text tiles
+            return BlendOf<0x88>(how);
+        case 0xCC:
+            return BlendOf<0xCC>(how);
+        case 0xEE:
+            return BlendOf<0xEE>(how);
+        case 0x66:
+            return BlendOf<0x66>(how);
+        default:
+            return nullptr;
+    }
 }
 
 MetaRecord Rec(MetaOp op, std::vector<int> args) {
@@ -498,30 +656,40 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const bool mirrorX = usesSource && ((dr.w < 0) != (sr.w < 0));
     const bool mirrorY = usesSource && ((dr.h < 0) != (sr.h < 0));
 
-    // A copy of the source pixels, so a surface can be copied onto itself.
-    QImage src;
+    // The source pixels are read in place, and copied only when a surface
+    // is copied onto itself.
+    QImage copy;
+    const uchar* srcBits = nullptr;
+    std::size_t srcStride = 0;
     QRect have;
     if (usesSource) {
         have = sRect.intersected(srcImage->rect());
         if (have.isEmpty()) {
             return TRUE;
         }
-        src = srcImage->copy(have);
+        if (srcImage == t.image) {
+            copy = srcImage->copy(have);
+            srcBits = copy.constBits();
+            srcStride = static_cast<std::size_t>(copy.bytesPerLine());
+        } else {
+            srcStride = static_cast<std::size_t>(srcImage->bytesPerLine());
+            srcBits = srcImage->constBits() + static_cast<std::size_t>(have.top()) * srcStride +
+                      static_cast<std::size_t>(have.left()) * 4;
+        }
     }
+    auto srcLine = [&](std::int64_t line) {
+        return reinterpret_cast<const std::uint32_t*>(srcBits +
+                                                      static_cast<std::size_t>(line) * srcStride);
+    };
     const BrushPaint paint = RopUsesPattern(rop) ? PaintOf(CurrentBrush(*d), t.mono) : BrushPaint{};
     const std::uint32_t text = PixelOf(d->textColor);
     const std::uint32_t back = PixelOf(d->bkColor);
     const std::uint32_t srcBack = s != nullptr ? PixelOf(s->bkColor) : kWhitePixel;
-    auto convert = [&](std::uint32_t c) {
-        c &= kWhitePixel;
-        if (srcMono && !t.mono) {
-            return c != 0 ? back : text;
-        }
-        if (!srcMono && t.mono) {
-            return c == srcBack ? kWhitePixel : MonoOf(c);
-        }
-        return c;
-    };
+    const Convert conversion = !usesSource || srcMono == t.mono
+                                   ? Convert::None
+                                   : (srcMono ? Convert::FromMono : Convert::ToMono);
+    const ConvertColours colours{text, back, srcBack};
+    auto convert = [&](std::uint32_t c) { return ConvertPixel(conversion, colours, c); };
 
     // Source columns and lines of each destination pixel, within the
     // pixels the source has; first > last where it has none.
@@ -531,20 +699,50 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
         span.last = std::min<std::int64_t>(span.last + offset, hi) - lo;
         return span;
     };
+    // Unstretched columns map one to one: no table, and a tight row loop.
+    const bool sameColumns = usesSource && sw == dw && !mirrorX;
+    const RowBlend blend = usesSource && !RopUsesPattern(rop) ? BlendFor(rop, conversion) : nullptr;
+    // Kept between calls: text comes through here tile by tile.
+    thread_local std::vector<StretchSpan> columns;
+    thread_local std::vector<std::uint32_t> merged;
+    thread_local std::vector<std::uint32_t> gathered;
     QRect changed;
-    std::vector<StretchSpan> columns;
-    std::vector<std::uint32_t> merged;
-    for (const QRect& r : t.drawable.intersected(dRect)) {
-        columns.assign(static_cast<std::size_t>(r.width()), StretchSpan{0, 0});
+    ForEachDrawable(t, dRect, [&](const QRect& r) {
+        changed |= r;
+        // Source column of destination column x is x + shift when unstretched.
+        const std::int64_t shift = std::int64_t{sRect.left()} - dRect.left() - have.left();
+        int xa = r.left(), xb = r.right();
         std::int64_t used = 0;  // source columns [0, used) of src are read
-        if (usesSource) {
-            for (int x0 = r.left(); x0 <= r.right(); ++x0) {
-                const StretchSpan span =
-                    within(StretchSource(x0 - dRect.left(), sw, dw, mirrorX, mode), sRect.left(),
-                           have.left(), have.right());
-                columns[static_cast<std::size_t>(x0 - r.left())] = span;
-                used = std::max(used, span.last + 1);
+        // Stretched, the columns with source pixels [ga, gb] when they are
+        // all of one piece: gathered a row at a time for the blend.
+        int ga = r.right() + 1, gb = r.left() - 1, valid = 0;
+        if (sameColumns) {
+            xa = static_cast<int>(std::max<std::int64_t>(xa, -shift));
+            xb = static_cast<int>(std::min<std::int64_t>(xb, have.width() - 1 - shift));
+            if (xa > xb) {
+                return;
             }
+            used = xb + shift + 1;
+        } else {
+            columns.assign(static_cast<std::size_t>(r.width()), StretchSpan{0, 0});
+            if (usesSource) {
+                for (int x0 = r.left(); x0 <= r.right(); ++x0) {
+                    const StretchSpan span =
+                        within(StretchSource(x0 - dRect.left(), sw, dw, mirrorX, mode),
+                               sRect.left(), have.left(), have.right());
+                    columns[static_cast<std::size_t>(x0 - r.left())] = span;
+                    used = std::max(used, span.last + 1);
+                    if (span.first <= span.last) {
+                        ga = std::min(ga, x0);
+                        gb = std::max(gb, x0);
+                        ++valid;
+                    }
+                }
+            }
+        }
+        const bool gather = !sameColumns && blend != nullptr && valid > 0 && valid == gb - ga + 1;
+        if (gather) {
+            gathered.resize(static_cast<std::size_t>(valid));
         }
         merged.resize(static_cast<std::size_t>(used));
         for (int y0 = r.top(); y0 <= r.bottom(); ++y0) {
@@ -556,32 +754,38 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
                 if (lines.first > lines.last) {
                     continue;
                 }
-                srow = reinterpret_cast<const std::uint32_t*>(
-                    src.constScanLine(static_cast<int>(lines.first)));
+                srow = srcLine(lines.first);
                 if (lines.last > lines.first) {
-                    std::copy(srow, srow + used, merged.begin());
+                    std::uint32_t* out = merged.data();
+                    std::copy(srow, srow + used, out);
                     for (std::int64_t line = lines.first + 1; line <= lines.last; ++line) {
-                        const auto* more = reinterpret_cast<const std::uint32_t*>(
-                            src.constScanLine(static_cast<int>(line)));
-                        for (std::int64_t k = 0; k < used; ++k) {
-                            merged[static_cast<std::size_t>(k)] =
-                                MergeStretched(mode, merged[static_cast<std::size_t>(k)], more[k]);
-                        }
+                        MergeRow(mode, out, srcLine(line), used);
                     }
-                    srow = merged.data();
+                    srow = out;
                 }
             }
             auto* drow = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y0));
-            for (int x0 = r.left(); x0 <= r.right(); ++x0) {
+            if (sameColumns && blend != nullptr) {
+                blend(drow + xa, srow + (xa + shift), xb - xa + 1, colours);
+                continue;
+            }
+            if (gather) {
+                GatherRow(mode, columns.data() + (ga - r.left()), valid, srow, gathered.data());
+                blend(drow + ga, gathered.data(), valid, colours);
+                continue;
+            }
+            for (int x0 = xa; x0 <= xb; ++x0) {
                 std::uint32_t sp = 0;
                 if (srow != nullptr) {
-                    const StretchSpan span = columns[static_cast<std::size_t>(x0 - r.left())];
-                    if (span.first > span.last) {
-                        continue;
-                    }
-                    std::uint32_t c = srow[span.first];
-                    for (std::int64_t k = span.first + 1; k <= span.last; ++k) {
-                        c = MergeStretched(mode, c, srow[k]);
+                    std::uint32_t c = 0;
+                    if (sameColumns) {
+                        c = srow[x0 + shift];
+                    } else {
+                        const StretchSpan span = columns[static_cast<std::size_t>(x0 - r.left())];
+                        if (span.first > span.last) {
+                            continue;
+                        }
+                        c = MergeSpan(mode, srow, span);
                     }
                     sp = convert(c);
                 }
@@ -589,8 +793,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
                 drow[x0] = kOpaque | Rop3(rop, pp, sp, drow[x0] & kWhitePixel);
             }
         }
-        changed |= r;
-    }
+    });
     SurfaceChanged(*d, changed);
     return TRUE;
 }

@@ -87,8 +87,6 @@ bool OpenTarget(DcState& dc, Target* t) {
     t->dc = &dc;
     t->image = img;
     t->mono = SurfaceIsMono(dc);
-    t->drawable = DrawableRegion(dc);
-    t->bounds = t->drawable.boundingRect();
     return true;
 }
 
@@ -1455,9 +1453,11 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (dc == nullptr) {
         return kInvalid;
     }
-    MetaRecord r = Rec(MetaOp::SetPixel, {x, y});
-    r.color = color & 0xFFFFFF;
-    if (Record(*dc, std::move(r))) {
+    if (dc->kind == DcKind::Metafile) {
+        // Only a recording makes a record: the grid dots come one call each.
+        MetaRecord r = Rec(MetaOp::SetPixel, {x, y});
+        r.color = color & 0xFFFFFF;
+        Record(*dc, std::move(r));
         return color & 0xFFFFFF;
     }
     Target t;

@@ -141,12 +141,31 @@ struct Target {
     DcState* dc = nullptr;
     QImage* image = nullptr;
     bool mono = false;
-    QRegion drawable;
-    QRect bounds;  // of drawable
 };
 // False when the surface has no pixels (information contexts, a printer
 // between pages, a window gone).
 bool OpenTarget(DcState& dc, Target* t);
+
+// Calls fn(rect) for each rectangle of area that may be drawn, the clip's
+// bands from the top. Reads the clip in place: making a region would cost
+// an allocation per call.
+template <class Fn>
+void ForEachDrawable(const Target& t, const QRect& area, Fn&& fn) {
+    const QRect inside = area.intersected(t.image->rect());
+    if (inside.isEmpty()) {
+        return;
+    }
+    if (!t.dc->clipped) {
+        fn(inside);
+        return;
+    }
+    for (const QRect& r : t.dc->clip) {
+        const QRect part = r.intersected(inside);
+        if (!part.isEmpty()) {
+            fn(part);
+        }
+    }
+}
 
 // The pen, brush and font a surface draws with; a deleted one falls back to
 // the initial stock object.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/internal/gdi_internal.h"
+#include "platform/internal/raster_internal.h"
 #include "tests/platform/pixel_surface.h"
 
 namespace {
@@ -484,6 +486,71 @@ TEST(PatBlt, FillsWithTheBrushOrALimitedOperation) {
     Surface mono(16, 16, true);
     EXPECT_TRUE(PatBlt(mono.dc(), 0, 0, 16, 16, WHITENESS));
     EXPECT_EQ(mono.Count(RGB(255, 255, 255)), 256);
+}
+
+// Every operation of pattern and destination, filled row by row, against
+// the operation's truth table pixel by pixel: solid and patterned brushes,
+// rows longer than the pattern starting at odd columns, clipped and not.
+TEST(PatBlt, EveryPatternOperationAgreesWithItsTruthTable) {
+    struct Case {
+        const char* name;
+        bool mono;
+        int brush;  // a stock brush
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"colour, solid", false, GRAY_BRUSH, false},
+        {"colour, solid, clipped", false, LTGRAY_BRUSH, true},
+        {"mono, grey pattern", true, GRAY_BRUSH, false},
+        {"mono, dark grey pattern, clipped", true, DKGRAY_BRUSH, true},
+        {"mono, solid white", true, WHITE_BRUSH, false},
+        {"mono, hollow", true, NULL_BRUSH, false},
+    };
+    for (const Case& c : cases) {
+        for (DWORD f = 0; f < 16; ++f) {
+            // f's bit p * 2 + d is the result for pattern p and destination d.
+            DWORD code = 0;
+            for (DWORD i = 0; i < 8; ++i) {
+                code |= ((f >> (((i >> 1) & 2) | (i & 1))) & 1) << i;
+            }
+            const DWORD rop = code << 16;
+            SCOPED_TRACE(std::string(c.name) + ", code " + std::to_string(code));
+            Surface s(29, 5, c.mono);
+            QImage* img = s.Image();
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 29; ++x) {
+                    const std::uint32_t v =
+                        c.mono
+                            ? ((x * 7 + y * 3) % 5 < 2 ? 0xFFFFFFu : 0u)
+                            : static_cast<std::uint32_t>((x * 37 + y * 91) * 0x10305) & 0xFFFFFFu;
+                    img->setPixel(x, y, 0xFF000000u | v);
+                }
+            }
+            const QImage before = img->copy();
+            if (c.clipped) {
+                IntersectClipRect(s.dc(), 5, 0, 17, 3);
+            }
+            const HGDIOBJ brush = GetStockObject(c.brush);
+            Selected selected(s.dc(), brush, false);
+            const platform::detail::BrushPaint paint =
+                platform::detail::PaintOf(platform::detail::FindGdiObject(brush), c.mono);
+            const bool usesPattern = platform::detail::RopUsesPattern(rop);
+            EXPECT_EQ(PatBlt(s.dc(), 3, 1, 23, 3, rop), TRUE);
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 29; ++x) {
+                    const bool inside = x >= 3 && x < 26 && y >= 1 && y < 4 &&
+                                        (!c.clipped || (x >= 5 && x < 17 && y < 3));
+                    const std::uint32_t d = before.pixel(x, y) & 0xFFFFFFu;
+                    std::uint32_t want = d;
+                    if (inside && !(paint.none && usesPattern)) {
+                        const std::uint32_t p = paint.none ? 0 : paint.At(x, y);
+                        want = platform::detail::Rop3(rop, p, 0, d);
+                    }
+                    ASSERT_EQ(img->pixel(x, y), 0xFF000000u | want) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(FillRect, AnyBrushThroughTheMapping) {

@@ -172,6 +172,20 @@ struct Pen {
     std::uint32_t color = 0;
 };
 
+// The mask rasteriser's target: the drawable region made once per call.
+struct RegionTarget : Target {
+    QRegion drawable;
+    QRect bounds;  // of drawable
+};
+bool OpenRegionTarget(DcState& dc, RegionTarget* t) {
+    if (!OpenTarget(dc, t)) {
+        return false;
+    }
+    t->drawable = DrawableRegion(dc);
+    t->bounds = t->drawable.boundingRect();
+    return true;
+}
+
 Pen PenOf(const Target& t) {
     Pen p;
     const GdiObject* o = CurrentPen(*t.dc);
@@ -683,7 +697,7 @@ constexpr std::array<RowFn, sizeof...(R)> RowTable(std::integer_sequence<int, R.
     return {&CombineRow<R>...};
 }
 
-void Apply(Target& t, const Mask& m, const Pen& pen, const BrushPaint& brush) {
+void Apply(RegionTarget& t, const Mask& m, const Pen& pen, const BrushPaint& brush) {
     if (m.Empty()) {
         return;
     }
@@ -740,8 +754,8 @@ enum class Part { Closed, Arc, Pie, Chord };
 // Rectangle, RoundRect, Ellipse, Arc, Pie and Chord.
 BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directions) {
     DcState* dc = FindDc(hdc);
-    Target t;
-    if (dc == nullptr || !OpenTarget(*dc, &t)) {
+    RegionTarget t;
+    if (dc == nullptr || !OpenRegionTarget(*dc, &t)) {
         return FALSE;
     }
     Shape shape = logicalShape;
@@ -869,8 +883,8 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
 
 // Polyline and Polygon on device points.
 BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
-    Target t;
-    if (!OpenTarget(dc, &t)) {
+    RegionTarget t;
+    if (!OpenRegionTarget(dc, &t)) {
         return FALSE;
     }
     const Pen pen = PenOf(t);
