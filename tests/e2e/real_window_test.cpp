@@ -64,168 +64,25 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
+#include "tests/e2e/x_session.h"
 #include "tests/tools/tool_path.h"
 #include "view/handles.h"
 #include "view/view_modes.h"
 #include "view/view_paint.h"
 #include "view/view_transform.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr UINT kPollMs = 20;
-// Generous, so that a slow or loaded machine makes the test slower, not red.
-constexpr int kTimeoutSeconds = 60;
+using namespace e2e;
+
 constexpr DWORD kStepTimeoutMs = kTimeoutSeconds * 1000;
 
 std::string TimeoutText() {
-    return std::to_string(kTimeoutSeconds) + " s";
+    return Seconds(kTimeoutSeconds);
 }
 
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-
-// A process started without waiting for it.
-class Child {
-  public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { Stop(); }
-
-    // False, with the reason, when it cannot be started (no such program).
-    bool Start(const std::vector<std::string>& args, std::string* error,
-               const posix_spawn_file_actions_t* actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        const int rc = posix_spawnp(&pid_, argv[0], actions, nullptr, argv.data(), environ);
-        if (rc != 0) {
-            pid_ = -1;
-            *error = "cannot start " + args[0] + ": " + std::strerror(rc);
-            return false;
-        }
-        status_ = -1;
-        return true;
-    }
-
-    bool Running() const { return pid_ > 0; }
-
-    // True once it has ended, with its wait status; never blocks.
-    bool Ended(int* status) {
-        if (pid_ <= 0) {
-            *status = status_;
-            return true;
-        }
-        int s = 0;
-        const pid_t r = waitpid(pid_, &s, WNOHANG);
-        if (r == 0) {
-            return false;
-        }
-        status_ = r == pid_ ? s : -1;
-        pid_ = -1;
-        *status = status_;
-        return true;
-    }
-
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
-
-std::string Describe(int status) {
-    if (status == -1) {
-        return "was lost";
-    }
-    if (WIFEXITED(status)) {
-        return "exited with status " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) {
-        return std::string("was killed by signal ") + strsignal(WTERMSIG(status));
-    }
-    return "ended with wait status " + std::to_string(status);
-}
-
-int ExitCode(int status) {
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Joined(const std::vector<std::string>& args) {
-    std::string s;
-    for (const std::string& a : args) {
-        s += (s.empty() ? "" : " ") + a;
-    }
-    return s;
-}
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Starts Xvfb on a display it finds free; it writes the number to our pipe
-// once it takes connections. Returns the display name, or empty and why.
-std::string StartXvfb(Child& xvfb, const std::filesystem::path& log, std::string* error) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        *error = std::string("pipe: ") + std::strerror(errno);
-        return {};
-    }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool started = xvfb.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     "1024x768x24", "-nolisten", "tcp"},
-                                    error, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (!started) {
-        close(fds[0]);
-        *error += " (scripts/setup.sh installs the xvfb package)";
-        return {};
-    }
-    std::string number;
-    int waited = 0;
-    while (number.find('\n') == std::string::npos) {
-        pollfd p{fds[0], POLLIN, 0};
-        const int r = poll(&p, 1, kPollMs);
-        char buf[32];
-        const ssize_t n = r > 0 ? read(fds[0], buf, sizeof buf) : 0;
-        if (r > 0 && n <= 0) {
-            break;  // Xvfb ended before it took connections
-        }
-        number.append(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        waited += r > 0 ? 0 : static_cast<int>(kPollMs);
-        if (waited > static_cast<int>(kStepTimeoutMs)) {
-            break;
-        }
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        int status = -1;
-        const bool ended = xvfb.Ended(&status);
-        *error = "Xvfb did not report a display within " + TimeoutText() +
-                 (ended ? " (it " + Describe(status) + ")" : std::string()) + "; its log:\n" +
-                 FileText(log);
-        return {};
-    }
-    return ":" + number.substr(0, number.find('\n'));
-}
 
 // A directory of the test's own, removed with everything in it.
 struct TempDir {
@@ -280,7 +137,7 @@ bool RunToEnd(const std::vector<std::string>& args, const std::filesystem::path&
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     Child child;
-    const bool started = child.Start(args, error, &actions);
+    const bool started = child.Spawn(args, &actions, error);
     posix_spawn_file_actions_destroy(&actions);
     if (!started) {
         return false;
@@ -495,7 +352,7 @@ class Script {
         posix_spawn_file_actions_init(&quiet);
         posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
         std::string error;
-        const bool started = child_.Start(args_, &error, &quiet);
+        const bool started = child_.Spawn(args_, &quiet, &error);
         posix_spawn_file_actions_destroy(&quiet);
         if (!started) {
             Fail(error + " (scripts/setup.sh installs it) for " + step.what);
