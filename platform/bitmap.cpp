@@ -348,14 +348,31 @@ void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD ro
 }
 
 // The stretching modes' merge over whole rows and spans, the mode
-// decided once per row rather than per pixel.
+// decided once per row rather than per pixel. Rows go four pixels at a
+// time: a shrunk text tile merges several rows for each one it makes, and
+// the compiler leaves this loop scalar by itself.
 void MergeRow(int mode, std::uint32_t* out, const std::uint32_t* more, std::int64_t n) {
+    std::int64_t k = 0;
     if (mode == BLACKONWHITE) {
-        for (std::int64_t k = 0; k < n; ++k) {
+#if defined(__SSE2__)
+        for (; k + 4 <= n; k += 4) {
+            auto* o = reinterpret_cast<__m128i*>(out + k);
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(more + k));
+            _mm_storeu_si128(o, _mm_and_si128(_mm_loadu_si128(o), m));
+        }
+#endif
+        for (; k < n; ++k) {
             out[k] &= more[k];
         }
     } else if (mode == WHITEONBLACK) {
-        for (std::int64_t k = 0; k < n; ++k) {
+#if defined(__SSE2__)
+        for (; k + 4 <= n; k += 4) {
+            auto* o = reinterpret_cast<__m128i*>(out + k);
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(more + k));
+            _mm_storeu_si128(o, _mm_or_si128(_mm_loadu_si128(o), m));
+        }
+#endif
+        for (; k < n; ++k) {
             out[k] |= more[k];
         }
     }

@@ -549,7 +549,23 @@ bool FindOffered(const QString& name, OfferedFace* out) {
 }  // namespace
 
 int RealFont::Width(const QString& text) const {
-    return QFontMetrics(font).horizontalAdvance(text);
+    // Long runs seldom repeat; the bounds keep a session's texts from
+    // growing the cache without end.
+    constexpr qsizetype kLongest = 64;
+    constexpr qsizetype kEntries = 4096;
+    if (text.size() > kLongest) {
+        return QFontMetrics(font).horizontalAdvance(text);
+    }
+    const auto it = widths->constFind(text);
+    if (it != widths->constEnd()) {
+        return *it;
+    }
+    if (widths->size() >= kEntries) {
+        widths->clear();
+    }
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    widths->insert(text, width);
+    return width;
 }
 
 int RealFont::MaxCharWidth() const {

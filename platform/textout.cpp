@@ -71,6 +71,10 @@ int Clamp16u(int v) {
     return std::clamp(v, 0, 0xFFFF);
 }
 
+bool IsBlank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+}
+
 // ---- DrawText layout -------------------------------------------------------
 
 struct Glyph {
@@ -335,6 +339,7 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
         clip &= QRegion(area);
     }
     const QRect bounds = clip.boundingRect();
+    const bool lined = rf.font.underline() || rf.font.strikeOut();
     QRect changed;
     {
         QPainter p(image);
@@ -358,9 +363,29 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
                 p.fillRect(cells, paper);
             }
             p.setPen(ink);
-            for (const Piece& piece : line.pieces) {
-                p.setFont(piece.underline ? rf.underlined : rf.font);
-                p.drawText(QPoint(left + piece.x, cells.top() + rf.ascent), piece.text);
+            // Pieces that follow each other without a gap (no tab between)
+            // go in one call: every call shapes its text anew, and a run
+            // draws as its pieces do side by side.
+            std::size_t i = 0;
+            while (i < line.pieces.size()) {
+                const Piece& first = line.pieces[i];
+                QString run = first.text;
+                int end = first.x + rf.Width(first.text);
+                std::size_t j = i + 1;
+                for (; j < line.pieces.size(); ++j) {
+                    const Piece& next = line.pieces[j];
+                    if (next.underline != first.underline || next.x != end) {
+                        break;
+                    }
+                    run += next.text;
+                    end += rf.Width(next.text);
+                }
+                i = j;
+                if (!first.underline && !lined && IsBlank(run)) {
+                    continue;  // spaces leave no ink without a line through them
+                }
+                p.setFont(first.underline ? rf.underlined : rf.font);
+                p.drawText(QPoint(left + first.x, cells.top() + rf.ascent), run);
             }
             changed |= InkArea(cells, rf);
         }

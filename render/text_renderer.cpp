@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/document.h"
 #include "model/object_record.h"
@@ -113,14 +114,14 @@ std::size_t MonochromeBytes(int width, int height) {
     return static_cast<std::size_t>((width + 15) / 16 * 2) * static_cast<std::size_t>(height);
 }
 
-// True when the tile's width by height pixels are all white (bits of 1);
-// bits holds MonochromeBytes of them.
-bool TileIsBlank(HBITMAP bitmap, int width, int height, BYTE* bits) {
-    const auto count = static_cast<LONG>(MonochromeBytes(width, height));
+// True when the first width by height pixels of a bitmap bitmapWidth wide
+// are all white (bits of 1); bits holds MonochromeBytes of the bitmap.
+bool TileIsBlank(HBITMAP bitmap, int bitmapWidth, int width, int height, BYTE* bits) {
+    const auto count = static_cast<LONG>(MonochromeBytes(bitmapWidth, height));
     if (count <= 0 || GetBitmapBits(bitmap, count, bits) != count) {
         return false;
     }
-    const int stride = (width + 15) / 16 * 2;
+    const int stride = (bitmapWidth + 15) / 16 * 2;
     const int whole = width / 8;
     const auto lastMask = static_cast<BYTE>(0xFF00 >> (width % 8));
     for (int y = 0; y < height; ++y) {
@@ -135,6 +136,42 @@ bool TileIsBlank(HBITMAP bitmap, int width, int height, BYTE* bits) {
         }
     }
     return true;
+}
+
+// Whether white in a transfer ANDed onto the canvas leaves it as it is: a
+// monochrome tile's white becomes the canvas's background colour, and only
+// ANDing (not ORing) keeps a partly covered pixel as its inked part makes
+// it. Then the tiles' bitmaps need to hold only where the text has ink, and
+// what lies past a bitmap counts as the white it would have been.
+bool WhiteLeavesCanvas(HDC canvas) {
+    const COLORREF back = SetBkColor(canvas, RGB(255, 255, 255));
+    SetBkColor(canvas, back);
+    return back == RGB(255, 255, 255) && GetStretchBltMode(canvas) == BLACKONWHITE;
+}
+
+// The columns [left, right) of the frame x1..x2 that may hold ink, from the
+// text's widest line (DT_CALCRECT's right edge): glyphs reach past their
+// advances by a little, a cell's height at most. Underlined or struck text
+// and the & prefix (which may underline a space) draw lines over trailing
+// spaces, which the widest line does not count: the whole frame then.
+std::pair<int, int> InkColumns(const LOGFONT& lf, const std::string& text, UINT format, int x1,
+                               int x2, int widestRight, int cell) {
+    if (lf.lfUnderline != 0 || lf.lfStrikeOut != 0 || text.find('&') != std::string::npos) {
+        return {x1, x2};
+    }
+    const int frame = x2 - x1;
+    const int widest = std::clamp(widestRight - x1, 0, frame);
+    const int margin = cell + 1;
+    int left = x1;
+    int right = x1 + widest;
+    if ((format & DT_CENTER) != 0) {
+        left = x1 + (frame - widest) / 2;
+        right = x1 + (frame + widest) / 2 + 1;
+    } else if ((format & DT_RIGHT) != 0) {
+        left = x2 - widest;
+        right = x2;
+    }
+    return {std::max(x1, left - margin), std::min(x2, right + margin)};
 }
 
 }  // namespace
@@ -201,20 +238,53 @@ void RenderText(HDC canvas, const BYTE* record, std::int16_t x1, std::int16_t y1
     const auto inkBottom = static_cast<std::int16_t>(
         std::clamp<long>(static_cast<long>(extent.bottom) + tm.tmHeight, y1, y2));
     const std::vector<POINT> origins = TextTilesOn(canvas, x1, y1, x2, inkBottom, tile);
-    if (!origins.empty()) {
-        const HBITMAP bitmap = CreateBitmap(tile.width, tile.height, 1, 1, nullptr);
+    // Each tile's bitmap holds the part of it that may have ink: its left
+    // column in the tile and its width and height.
+    struct Part {
+        POINT origin;
+        int left = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Part> parts;
+    int partWidth = 0;
+    int partHeight = 0;
+    const bool trim = metafileTarget == 0 && WhiteLeavesCanvas(canvas);
+    const auto [inkLeft, inkRight] =
+        trim ? InkColumns(lf, text, format, x1, x2, extent.right, tm.tmHeight)
+             : std::pair<int, int>{x1, x2};
+    for (const POINT& origin : origins) {
+        Part part{origin, 0, tile.width, tile.height};
+        if (trim) {
+            const int from = std::max<int>(origin.x, inkLeft);
+            const int to = std::min<int>(origin.x + tile.width, inkRight);
+            part.left = from - origin.x;
+            part.width = to - from;
+            part.height = std::min<int>(tile.height, inkBottom - origin.y);
+            if (part.width <= 0 || part.height <= 0) {
+                continue;  // white throughout
+            }
+        }
+        partWidth = std::max(partWidth, part.width);
+        partHeight = std::max(partHeight, part.height);
+        parts.push_back(part);
+    }
+    if (!parts.empty()) {
+        const HBITMAP bitmap = CreateBitmap(partWidth, partHeight, 1, 1, nullptr);
         if (bitmap != nullptr) {
             const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-            const auto bits = std::make_unique<BYTE[]>(MonochromeBytes(tile.width, tile.height));
-            for (const POINT& origin : origins) {
+            const auto bits = std::make_unique<BYTE[]>(MonochromeBytes(partWidth, partHeight));
+            for (const Part& part : parts) {
+                const POINT& origin = part.origin;
                 PatBlt(memory, 0, 0, w, h, WHITENESS);
-                RECT r{x1 - origin.x, y1 - origin.y, x2 - origin.x, y2 - origin.y};
+                RECT r{x1 - origin.x - part.left, y1 - origin.y, x2 - origin.x - part.left,
+                       y2 - origin.y};
                 DrawText(memory, text.c_str(), -1, &r, format);
                 // ANDing white changes nothing: a tile of the frame's empty
                 // part is not transferred (nor recorded in a metafile).
-                if (!TileIsBlank(bitmap, tile.width, tile.height, bits.get())) {
-                    StretchBlt(canvas, origin.x, origin.y, tile.width, tile.height, memory, 0, 0,
-                               tile.width, tile.height, SRCAND);
+                if (!TileIsBlank(bitmap, partWidth, part.width, part.height, bits.get())) {
+                    StretchBlt(canvas, origin.x, origin.y, tile.width, tile.height, memory,
+                               -part.left, 0, tile.width, tile.height, SRCAND);
                 }
             }
             // Deselected first so the bitmap is free to delete.

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core fonts-urw-base35 clang-format librsvg2-bin
     clang libclang-rt-14-dev
-    xvfb xdotool xclip zlib1g-dev libpng-dev
+    xvfb xdotool xclip zlib1g-dev libpng-dev libfontconfig-dev
     # The print-queue tests: a CUPS daemon of their own, cups-pdf, poppler.
     cups-daemon cups-client printer-driver-cups-pdf poppler-utils
 )

@@ -16,6 +16,10 @@ inline constexpr UINT UM_FONTCHANGED = WM_USER + 26;     // 1050
 // Ours: open the drawing named on the command line once the children exist.
 inline constexpr UINT UM_OPENCOMMANDLINE = WM_USER + 40;  // 1064
 
+// The frame's timer that builds the font menus once start-up has shown the
+// drawing: a timer comes after every posted message and every paint.
+inline constexpr UINT kFontMenusTimer = 1;
+
 // Each window stores its own handle when it is created and clears it when
 // it goes. The other values are set once by start-up, except the client
 // size (every WM_SIZE of the frame) and the flags.
@@ -47,6 +51,10 @@ struct AppWindows {
     WORD statusExpanded = 0;
     WORD objectsExpanded = 0;
     WORD fontsMenuBuilt = 0;
+    // From the frame's creation until its font-menus timer, or until the
+    // menus are first needed: refreshes wait, so that enumerating the
+    // printer's fonts does not hold up the first paint.
+    WORD fontMenusDeferred = 0;
     // A corrupt buffer was reported and its New is still to run: every bad
     // record a paint meets reports again, and one message is enough.
     WORD bufferCorruptReported = 0;

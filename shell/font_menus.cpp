@@ -150,6 +150,16 @@ void AnySize(HWND frame) {
     current.curPointSize8 = size;
 }
 
+// The menus are about to be read: what start-up put off is done now.
+void EndDeferral() {
+    if (!app.fontMenusDeferred) {
+        return;
+    }
+    app.fontMenusDeferred = 0;
+    KillTimer(app.hwndMain, kFontMenusTimer);
+    RefreshFontMenus(app.hwndMain);
+}
+
 // Moves the check mark from the item last checked to item (0: none).
 void MoveCheck(HMENU popup, UINT item, UINT* checked) {
     if (item == *checked) {
@@ -217,7 +227,7 @@ int ENUMALLSIZES(const LOGFONT* font, const TEXTMETRIC*, int fontType, void* dat
 void RefreshFontMenus(HWND frame) {
     // The frame may be told its size before its WM_CREATE; the menus start
     // with the frame itself.
-    if (!app.hwndMain) {
+    if (!app.hwndMain || app.fontMenusDeferred) {
         return;
     }
     if (!app.fontsMenuBuilt) {
@@ -233,6 +243,7 @@ void RefreshFontMenus(HWND frame) {
 }
 
 void FontMenuCommand(HWND frame, UINT command) {
+    EndDeferral();
     if (command >= kFirstFaceCommand && command < kFirstFaceCommand + kMaxMenuFaces) {
         ChooseFace(frame, static_cast<int>(command - kFirstFaceCommand));
     } else if (command == kAnySizeCommand) {
@@ -243,6 +254,7 @@ void FontMenuCommand(HWND frame, UINT command) {
 }
 
 void FontMenuCheckMarks(HMENU popup, int position) {
+    EndDeferral();
     if (position == kFontsPosition) {
         char face[LF_FACESIZE];
         CopyName(face, current.curFaceName, sizeof face);

@@ -54,9 +54,11 @@ int ENUMALLFACES(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, v
 int ENUMALLSIZES(const LOGFONT* font, const TEXTMETRIC* metrics, int fontType, void* data);
 
 // Rebuilds the Fonts menu unless it is up to date, and the Sizes menu when
-// the current face is not the one it was built for.
+// the current face is not the one it was built for; nothing while start-up
+// defers the menus (app.fontMenusDeferred).
 void RefreshFontMenus(HWND frame);
-// 400 to 439 a face, 440 "Any Size...", 441 to 590 a size.
+// 400 to 439 a face, 440 "Any Size...", 441 to 590 a size. Like the check
+// marks, ends a deferral first, so they never see menus not yet built.
 void FontMenuCommand(HWND frame, UINT command);
 // The check marks of the Fonts (position 2) or Sizes (3) popup.
 void FontMenuCheckMarks(HMENU popup, int position);

@@ -64,6 +64,7 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CREATE:
             app.hwndMain = hwnd;
             app.fontsMenuBuilt = 1;
+            app.fontMenusDeferred = 1;
             PostMessage(hwnd, UM_INIT, 0, 0);
             break;
         case UM_INIT:
@@ -81,6 +82,16 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!app.commandLineFile.empty()) {
                 PostMessage(hwnd, UM_OPENCOMMANDLINE, 0, 0);
             }
+            SetTimer(hwnd, kFontMenusTimer, 0, nullptr);
+            break;
+        case WM_TIMER:
+            if (wParam != kFontMenusTimer) {
+                return DefWindowProc(hwnd, msg, wParam, lParam);
+            }
+            // Start-up's messages and paints are done, the drawing is on
+            // screen; the refresh below builds both menus.
+            KillTimer(hwnd, kFontMenusTimer);
+            app.fontMenusDeferred = 0;
             break;
         case WM_SIZE:
             app.clientWidth = LOWORD(static_cast<DWORD>(lParam));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QRawFont>
 #include <QString>
 #include <memory>
@@ -34,8 +35,10 @@ struct RealFont {
     // measuring without loading font; invalid otherwise.
     QRawFont raw;
 
-    // The advance of text; pieces measured separately add up to what one
-    // drawText of them covers.
+    // The advance of text as one drawText of it covers. Words come back
+    // again and again (every layout of a text box measures all of them),
+    // so short strings are measured once per realisation. A run is not
+    // always the sum of its characters: some faces join letters.
     int Width(const QString& text) const;
     // The widest character of the code page. Measured on first use only
     // (most fonts are realised to draw, not to report metrics) and then
@@ -43,6 +46,7 @@ struct RealFont {
     int MaxCharWidth() const;
 
     std::shared_ptr<int> maxCharWidth = std::make_shared<int>(-1);  // -1: not measured
+    std::shared_ptr<QHash<QString, int>> widths = std::make_shared<QHash<QString, int>>();
 };
 
 // The font selected into dc, realised at the surface's resolution through

@@ -3,13 +3,16 @@
 // background, and GetTextExtent against the ink actually drawn.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QImage>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/internal/gdi_internal.h"
+#include "platform/internal/window_internal.h"
 
 namespace {
 
@@ -252,6 +255,106 @@ TEST(DrawTextPrefix, AmpersandUnderlinesTheNextCharacterTwoShowOne) {
         RECT calc = Rect(0, 0, 0, 0);
         DrawText(plain.dc(), "a&xb", -1, &calc, DT_CALCRECT);
         EXPECT_EQ(calc.right, plain.Width("axb"));
+    }
+}
+
+// Spaces leave no ink of their own, but a line through the font or an &
+// prefix draws over them: in the gap between two words and past the last
+// word of a line.
+TEST(DrawTextPrefix, LinesRunUnderSpacesToo) {
+    struct Case {
+        const char* what;
+        const char* text;
+        BYTE underline, strikeOut;
+        int gapFrom, gapTo;  // columns of the gap, in spaces after "ab"
+    } const cases[] = {
+        {"underlined font, between words", "ab      cd", 1, 0, 1, 5},
+        {"struck font, past the last word", "ab      ", 0, 1, 1, 5},
+        {"a prefixed space", "ab &    cd", 0, 0, 1, 2},
+    };
+    const RECT r = Rect(3, 2, 200, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface s(200, 30);
+        LOGFONT lf;
+        lf.lfHeight = 16;
+        lf.lfUnderline = c.underline;
+        lf.lfStrikeOut = c.strikeOut;
+        std::strcpy(lf.lfFaceName, "Courier");
+        const HFONT font = CreateFontIndirect(&lf);
+        const HGDIOBJ old = SelectObject(s.dc(), font);
+        const int ab = s.Width("ab");
+        const int space = s.Width(" ");
+        s.Draw(c.text, r, DT_LEFT);
+        for (int x = 3 + ab + c.gapFrom * space; x < 3 + ab + c.gapTo * space; ++x) {
+            bool inked = false;
+            for (int y = 2; y < 2 + s.tm().tmHeight; ++y) {
+                inked = inked || s.Ink(x, y);
+            }
+            EXPECT_TRUE(inked) << x;
+        }
+        DeleteObject(SelectObject(s.dc(), old));
+    }
+}
+
+// A line draws what its words and spaces draw one by one at their places,
+// in every installed face, plain, bold, italic, underlined and struck:
+// faces that join letters, slant or swash do not join across a space.
+TEST(DrawTextLayout, ALineDrawsWhatItsPiecesDrawSideBySide) {
+    const char* const lines[] = {
+        "office fluffy fjord",  "The last  words fill the buffer.",
+        "WAVE To Ty  V.A.",     "J\xE9r\xF4me \xC5ngstr\xF6m \xDF\xE6",
+        "12.5 mm  (7) [x] {y}", "  lead and trail  ",
+    };
+    std::set<std::string> faces = {"Helv", "Tms Rmn", "Courier", "System", "Script", "Symbol"};
+    for (const QString& f : QFontDatabase::families()) {
+        const std::string name = platform::detail::ToAnsi(f.left(f.indexOf(QLatin1String(" ["))));
+        if (!QFontDatabase::isPrivateFamily(f) && name.size() < LF_FACESIZE) {
+            faces.insert(name);
+        }
+    }
+    struct Style {
+        int weight;
+        BYTE italic, underline, strikeOut;
+    } const styles[] = {{FW_NORMAL, 0, 0, 0}, {FW_BOLD, 1, 0, 0}, {FW_NORMAL, 0, 1, 1}};
+    for (const std::string& face : faces) {
+        for (const Style& st : styles) {
+            Surface line(400, 40), pieces(400, 40);
+            LOGFONT lf;
+            lf.lfHeight = 21;
+            lf.lfWeight = st.weight;
+            lf.lfItalic = st.italic;
+            lf.lfUnderline = st.underline;
+            lf.lfStrikeOut = st.strikeOut;
+            std::strncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+            const HFONT a = CreateFontIndirect(&lf);
+            const HFONT b = CreateFontIndirect(&lf);
+            const HGDIOBJ oldA = SelectObject(line.dc(), a);
+            const HGDIOBJ oldB = SelectObject(pieces.dc(), b);
+            for (const char* text : lines) {
+                SCOPED_TRACE(face + " " + std::to_string(st.weight) + " " + text);
+                PatBlt(line.dc(), 0, 0, 400, 40, WHITENESS);
+                PatBlt(pieces.dc(), 0, 0, 400, 40, WHITENESS);
+                line.Draw(text, Rect(4, 3, 400, 40),
+                          DT_LEFT | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
+                const std::string s = text;
+                int x = 4;
+                for (std::size_t i = 0; i < s.size();) {
+                    const bool space = s[i] == ' ';
+                    std::size_t end = i;
+                    while (end < s.size() && (s[end] == ' ') == space) {
+                        ++end;
+                    }
+                    const std::string piece = s.substr(i, end - i);
+                    pieces.Out(x, 3, piece.c_str());
+                    x += pieces.Width(piece.c_str());
+                    i = end;
+                }
+                EXPECT_TRUE(Differences(line, pieces).empty());
+            }
+            DeleteObject(SelectObject(line.dc(), oldA));
+            DeleteObject(SelectObject(pieces.dc(), oldB));
+        }
     }
 }
 

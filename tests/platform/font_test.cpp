@@ -247,6 +247,54 @@ TEST(FontRealising, EveryFamilyMeasuresAsItsQtFontOfThatSize) {
     }
 }
 
+// A run measures as its font shapes it, however often and in whatever order
+// fonts are measured: the joined letters of faces with ligatures (narrower
+// than their letters apart), fonts of one face that differ in size or
+// style only, and runs too long to keep.
+TEST(FontRealising, RunsMeasureAsTheirFontShapesThem) {
+    std::vector<QString> runs = {QStringLiteral("office"), QStringLiteral("ffi fl"),
+                                 QStringLiteral("Quarterly plan"), QStringLiteral("WAVE"),
+                                 QStringLiteral(" ")};
+    runs.push_back(
+        QString(QLatin1String("The last words fill the buffer to the brim. ")).repeated(3));
+    struct Style {
+        const char* face;
+        int height;
+        int weight;
+        BYTE italic;
+    } const styles[] = {
+        {"C059", 33, FW_NORMAL, 0},    {"C059", 34, FW_NORMAL, 0},
+        {"C059", 33, FW_BOLD, 0},      {"Nimbus Roman", 20, FW_NORMAL, 1},
+        {"Tms Rmn", 20, FW_NORMAL, 0}, {"Helv", 20, FW_NORMAL, 0},
+        {"Courier", 13, FW_NORMAL, 0}, {"URW Bookman", 27, FW_NORMAL, 0},
+    };
+    Surface s(8, 8);
+    bool joined = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Style& style : styles) {
+            LOGFONT lf = Font(style.height, style.face, style.weight);
+            lf.lfItalic = style.italic;
+            s.Select(&lf);
+            const QFont font = platform::detail::SelectedFont(*FindDc(s.dc())).font;
+            const QFontMetrics m(font);
+            for (const QString& run : runs) {
+                SCOPED_TRACE(std::string(style.face) + " " + std::to_string(style.height) + " " +
+                             run.toStdString());
+                const std::string bytes = platform::detail::ToAnsi(run);
+                const int width = TextWidth(s.dc(), bytes.c_str());
+                EXPECT_EQ(width, m.horizontalAdvance(run));
+                int letters = 0;
+                for (const QChar c : run) {
+                    letters += m.horizontalAdvance(c);
+                }
+                joined = joined || width != letters;
+            }
+        }
+    }
+    // Else the faces here no longer join letters and the runs show nothing.
+    EXPECT_TRUE(joined);
+}
+
 TEST(FontRealising, TheMappingScalesTheFontAndMetricsStayLogical) {
     struct Case {
         int window;

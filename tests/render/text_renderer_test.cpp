@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ class Canvas {
     Canvas& operator=(const Canvas&) = delete;
 
     HDC dc() const { return dc_; }
+    std::vector<BYTE> Bits() const {
+        std::vector<BYTE> bits(static_cast<std::size_t>(width_) * height_ * 4);
+        GetBitmapBits(bitmap_, static_cast<LONG>(bits.size()), bits.data());
+        return bits;
+    }
     std::vector<COLORREF> Pixels() const {
         std::vector<COLORREF> p;
         for (int y = 0; y < height_; ++y) {
@@ -533,6 +539,154 @@ TEST_F(TextRenderer, ClippedTilingDrawsWhatFullTilingDraws) {
         }
         EXPECT_EQ(differ, 0);
         EXPECT_GT(black, 50);
+    }
+}
+
+// The tile path as it was while every tile's bitmap was whole: the tiles
+// above the last line (and one to spare) that meet the clip, each whitened,
+// drawn into and, unless blank, ANDed onto the canvas.
+void DrawWholeTiles(HDC canvas, const std::vector<BYTE>& record, const std::string& text,
+                    const RECT& frame) {
+    const LOGFONT lf = TextRecordFont(record.data(), metrics.logPixelsY);
+    const UINT format = TextRecordFormat(record.data());
+    const HFONT font = CreateFontIndirect(&lf);
+    const HDC info = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    const HDC memory = CreateCompatibleDC(info);
+    DeleteDC(info);
+    const HGDIOBJ oldFont = SelectObject(memory, font);
+    const auto x1 = static_cast<std::int16_t>(frame.left);
+    const auto y1 = static_cast<std::int16_t>(frame.top);
+    const auto x2 = static_cast<std::int16_t>(frame.right);
+    const auto y2 = static_cast<std::int16_t>(frame.bottom);
+    const TextTileSize tile = TextTileSizeFor(static_cast<std::int16_t>(x2 - x1),
+                                              static_cast<std::int16_t>(y2 - y1), GlobalCompact(0));
+    RECT extent = frame;
+    DrawText(memory, text.c_str(), -1, &extent, format | DT_CALCRECT);
+    TEXTMETRIC tm;
+    GetTextMetrics(memory, &tm);
+    const auto inkBottom = static_cast<std::int16_t>(
+        std::clamp<long>(static_cast<long>(extent.bottom) + tm.tmHeight, y1, y2));
+    const HBITMAP bitmap = CreateBitmap(tile.width, tile.height, 1, 1, nullptr);
+    const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    const LONG bytes = (tile.width + 15) / 16 * 2 * tile.height;
+    std::vector<BYTE> bits(static_cast<std::size_t>(bytes));
+    std::vector<BYTE> white(bits.size());
+    for (const POINT& o : TextTilesOn(canvas, x1, y1, x2, inkBottom, tile)) {
+        PatBlt(memory, 0, 0, tile.width, tile.height, WHITENESS);
+        GetBitmapBits(bitmap, bytes, white.data());
+        RECT r{x1 - o.x, y1 - o.y, x2 - o.x, y2 - o.y};
+        DrawText(memory, text.c_str(), -1, &r, format);
+        GetBitmapBits(bitmap, bytes, bits.data());
+        if (bits != white) {
+            StretchBlt(canvas, o.x, o.y, tile.width, tile.height, memory, 0, 0, tile.width,
+                       tile.height, SRCAND);
+        }
+    }
+    SelectObject(memory, oldBitmap);
+    SelectObject(memory, oldFont);
+    DeleteObject(bitmap);
+    DeleteObject(font);
+    DeleteDC(memory);
+}
+
+// The tiles' bitmaps hold only the part of the frame that may have ink;
+// the pixels are those of whole tiles: every justification, styles whose
+// lines cross trailing spaces, the & prefix, faces that slant or swash,
+// words wider than the frame, zooms in and out at ratios that do not
+// divide, several tiles, and canvases whose white is not white.
+TEST_F(TextRenderer, TilesOfTheInkDrawWhatWholeTilesDraw) {
+    struct Text {
+        const char* what;
+        std::string text;
+        TextFields fields;
+    };
+    TextFields italic;
+    italic.italic = 1;
+    italic.face = "Script";
+    TextFields underlined;
+    underlined.underline = 1;
+    TextFields struck;
+    struck.strikeout = 1;
+    struck.bold = 1;
+    TextFields serif;
+    serif.face = "Tms Rmn";
+    serif.pointSize8 = 200;
+    TextFields serifItalic = serif;
+    serifItalic.italic = 1;
+    TextFields mono;
+    mono.face = "Courier";
+    mono.pointSize8 = 60;
+    const Text texts[] = {
+        {"word", "Draft", {}},
+        {"line", "Quarterly plan", serif},
+        {"paragraph", kParagraph, {}},
+        {"wider than the frame", "Unbreakablewordthatrunspasttheframe", serif},
+        {"tabs", "Tab\tstop\tend", mono},
+        {"prefix under a trailing space", "Tab\tstop & more            &  ", {}},
+        {"italic swashes", "Jffy Quill fjord leaf", italic},
+        {"italic overhang", "jaunty leaf", serifItalic},
+        {"underlined trailing spaces", "Under       lined       text      ", underlined},
+        {"struck trailing spaces", "Struck through      ", struck},
+    };
+    struct Justify {
+        WORD left, center, right;
+    } const justifications[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    struct Canvas {
+        const char* what;
+        int viewport;     // zoom viewport / 256
+        DWORD leaveFree;  // 0: ample memory, one tile
+        COLORREF back;    // the canvas's background colour
+        int stretchMode;
+    } const canvases[] = {
+        {"1/4", 64, 0, kWhite, BLACKONWHITE},
+        {"77/256, 40-row tiles", 77, 3000, kWhite, BLACKONWHITE},
+        {"1/2, 8-row tiles", 128, 1000, kWhite, BLACKONWHITE},
+        {"3/4", 192, 0, kWhite, BLACKONWHITE},
+        {"2", 512, 0, kWhite, BLACKONWHITE},
+        {"1/4 on grey white", 64, 0, kGrey, BLACKONWHITE},
+        {"1/3 ORing", 85, 0, kWhite, WHITEONBLACK},
+    };
+    const RECT frame{13, 9, 470, 141};
+    for (const Text& t : texts) {
+        for (const Justify& j : justifications) {
+            TextFields f = t.fields;
+            f.left = j.left;
+            f.center = j.center;
+            f.right = j.right;
+            const auto record = TextRecord(t.text, f);
+            for (const Canvas& c : canvases) {
+                SCOPED_TRACE(std::string(t.what) + ", " + c.what + ", justified " +
+                             std::to_string(j.left) + std::to_string(j.center) +
+                             std::to_string(j.right));
+                HGLOBAL eaten = nullptr;
+                if (c.leaveFree != 0) {
+                    eaten = GlobalAlloc(GMEM_MOVEABLE, GlobalCompact(0) - c.leaveFree);
+                    ASSERT_NE(eaten, nullptr);
+                }
+                const int w = 480 * c.viewport / 256 + 1;
+                const int h = 150 * c.viewport / 256 + 1;
+                ::Canvas whole(w, h, kWhite);
+                ::Canvas inked(w, h, kWhite);
+                for (const ::Canvas* canvas : {&whole, &inked}) {
+                    Zoom(canvas->dc(), c.viewport);
+                    SetBkColor(canvas->dc(), c.back);
+                    SetStretchBltMode(canvas->dc(), c.stretchMode);
+                }
+                DrawWholeTiles(whole.dc(), record, t.text, frame);
+                RenderText(inked.dc(), record.data(), static_cast<std::int16_t>(frame.left),
+                           static_cast<std::int16_t>(frame.top),
+                           static_cast<std::int16_t>(frame.right),
+                           static_cast<std::int16_t>(frame.bottom), 2.0, 0);
+                if (eaten != nullptr) {
+                    GlobalFree(eaten);
+                }
+                Unzoom(whole.dc());
+                if (c.stretchMode == BLACKONWHITE) {
+                    EXPECT_GT(whole.Count(kBlack, {0, 0, w, h}).first, 3);
+                }
+                EXPECT_EQ(inked.Bits(), whole.Bits());
+            }
+        }
     }
 }
 

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dialogs/value_dialog.h"
@@ -70,11 +72,13 @@ struct FakeFace {
 };
 
 // One EnumFonts call: the face asked for ("" for all faces), the
-// resolution of the surface and how many fonts it was given.
+// resolution of the surface, how many fonts it was given and whether the
+// view had been painted by then.
 struct EnumCall {
     std::string face;
     int dpi = 0;
     int delivered = 0;
+    bool viewPainted = false;
     bool operator==(const EnumCall& o) const { return face == o.face && dpi == o.dpi; }
 };
 void PrintTo(const EnumCall& c, std::ostream* os) {
@@ -88,7 +92,10 @@ struct Script {
 Script script;
 
 int ScriptedEnumFonts(HDC hdc, const char* face, FONTENUMPROC proc, void* data) {
-    EnumCall call{face != nullptr ? face : "", GetDeviceCaps(hdc, LOGPIXELSY), 0};
+    // Shown and laid out, the view is invalid until it has painted.
+    const bool painted = app.hwndView && IsWindowVisible(app.hwndView) &&
+                         !GetUpdateRect(app.hwndView, nullptr, FALSE);
+    EnumCall call{face != nullptr ? face : "", GetDeviceCaps(hdc, LOGPIXELSY), 0, painted};
     int result = 0;
     auto give = [&](const FakeFace& f, int height) {
         LOGFONT lf;
@@ -239,8 +246,9 @@ class FontMenusTest : public ::testing::Test {
             });
     }
 
-    // Runs start-up to the running program, the welcome window closed.
-    static void StartProgram() {
+    // Runs start-up to the running program, the welcome window closed and,
+    // unless told otherwise, the font menus built after the first paint.
+    static void StartProgram(bool menusBuilt = true) {
         ASSERT_TRUE(RegisterWindowClasses(HINSTANCE(1)));
         ASSERT_TRUE(InitInstance(HINSTANCE(1), SW_SHOWNORMAL));
         // Read when UM_INIT comes, after whatever start-up put in place.
@@ -250,8 +258,15 @@ class FontMenusTest : public ::testing::Test {
         ASSERT_TRUE(app.hwndView);
         harness::Key('A');
         harness::RunUntilIdle();
+        if (menusBuilt) {
+            RunFontMenusTimer();
+        }
         script.calls.clear();
     }
+
+    // The frame's timer for the font menus is due at once; the manual
+    // clock has to move for it.
+    static void RunFontMenusTimer() { harness::Advance(1); }
 
     // Makes face current as picking a text object does.
     static void MakeFaceCurrent(const char* face) {
@@ -479,19 +494,54 @@ TEST_F(FontMenusTest, TheMenusComeFromThePrinterElseFromTheScreen) {
     }
 }
 
-TEST_F(FontMenusTest, StartUpBuildsTheSizesWithTheFrameAndBothOnceThePrinterIsRead) {
+TEST_F(FontMenusTest, StartUpBuildsBothMenusOnceTheViewHasPainted) {
     ASSERT_TRUE(RegisterWindowClasses(HINSTANCE(1)));
     ASSERT_TRUE(InitInstance(HINSTANCE(1), SW_SHOWNORMAL));
     SetPrinterSource(&printerMetrics);
-    // The frame's creation built the Sizes menu only.
-    EXPECT_EQ(script.calls, (std::vector<EnumCall>{{"System", kPrinterDpi}}));
+    // Neither the frame's creation nor the stages after it enumerate.
+    EXPECT_TRUE(script.calls.empty());
     harness::RunUntilIdle();
-    EXPECT_EQ(script.calls,
-              (std::vector<EnumCall>{
-                  {"System", kPrinterDpi}, {"", kPrinterDpi}, {"System", kPrinterDpi}}));
+    ASSERT_TRUE(app.hwndView);
+    EXPECT_TRUE(script.calls.empty());
     EXPECT_EQ(metrics.logPixelsY, kPrinterDpi);
+
+    RunFontMenusTimer();
+    ASSERT_EQ(script.calls, (std::vector<EnumCall>{{"", kPrinterDpi}, {"System", kPrinterDpi}}));
+    for (const EnumCall& call : script.calls) {
+        EXPECT_TRUE(call.viewPainted) << call.face;
+    }
     // In the printer's points, not in those of the resolution before it was read.
     EXPECT_EQ(Texts(3), (std::vector<std::string>{"10 *", "12 *", "-", "Any Size..."}));
+    EXPECT_EQ(Texts(2).size(), StandardFaces().size());
+    EXPECT_EQ(app.fontsMenuBuilt, 1);
+    EXPECT_EQ(app.fontMenusDeferred, 0);
+
+    // Once only: the timer is gone.
+    script.calls.clear();
+    harness::Advance(1000);
+    EXPECT_TRUE(script.calls.empty());
+}
+
+TEST_F(FontMenusTest, ChangesBeforeTheDeferredBuildWaitForIt) {
+    struct Case {
+        const char* what;
+        UINT msg;
+    };
+    const Case cases[] = {
+        {"a font change", WM_FONTCHANGE},
+        {"a settings change", WM_WININICHANGE},
+        {"a printer setup", WM_DEVMODECHANGE},
+        {"a change of the current font", UM_FONTCHANGED},
+    };
+    StartProgram(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendMessage(app.hwndMain, c.msg, 0, 0);
+        EXPECT_TRUE(script.calls.empty());
+        EXPECT_EQ(app.fontMenusDeferred, 1);
+    }
+    RunFontMenusTimer();
+    EXPECT_EQ(script.calls, (std::vector<EnumCall>{{"", kPrinterDpi}, {"System", kPrinterDpi}}));
     EXPECT_EQ(Texts(2).size(), StandardFaces().size());
 }
 
@@ -723,5 +773,144 @@ TEST_F(FontMenusTest, ThePlatformsFontsOfThePrinterOrTheScreen) {
         EXPECT_EQ(Checked(2), (std::vector<UINT>{400}));
     }
 }
+
+// The first use of the font menus, with the build that follows the first
+// paint still to come or already done: either way the use finds them
+// complete and acts on them, and the build is not done twice.
+enum class Use { OpenFonts, OpenSizes, FaceCommand, SizeCommand, PickText };
+
+struct FirstUse {
+    const char* name;
+    Use use;
+    std::vector<std::string> enumsBefore;  // faces enumerated ("" all) when not built yet
+    std::vector<std::string> enumsAfter;   // when built
+    const char* face;                      // current afterwards
+    std::vector<UINT> facesChecked;
+    std::vector<std::string> sizes;
+    std::vector<UINT> sizesChecked;
+    const char* textFace;  // of the selected text
+    WORD textSize;
+};
+
+const std::vector<std::string> kSystemSizes{"10 *", "12 *", "-", "Any Size..."};
+
+const FirstUse kFirstUses[] = {
+    {"OpeningTheFontsMenu",
+     Use::OpenFonts,
+     {"", "System"},
+     {},
+     "System",
+     {400},
+     kSystemSizes,
+     {442},
+     "System",
+     96},
+    {"OpeningTheSizesMenu",
+     Use::OpenSizes,
+     {"", "System"},
+     {},
+     "System",
+     {400},
+     kSystemSizes,
+     {442},
+     "System",
+     96},
+    {"AFaceCommand",
+     Use::FaceCommand,
+     {"", "System", "Device"},
+     {"Device"},
+     "Device",
+     {402},
+     kSystemSizes,
+     {442},
+     "Device",
+     96},
+    // "10 *" of System: 42 dots at 300 dpi.
+    {"ASizeCommand",
+     Use::SizeCommand,
+     {"", "System"},
+     {},
+     "System",
+     {400},
+     kSystemSizes,
+     {441},
+     "System",
+     80},
+    // Picked before the build, the face is current by the time it runs.
+    {"PickingATextInAnotherFace",
+     Use::PickText,
+     {"", "Outline"},
+     {"Outline"},
+     "Outline",
+     {404},
+     {"10 *", "20", "30", "40", "50", "60", "-", "Any Size..."},
+     {},
+     "System",
+     96},
+};
+
+class FontMenusFirstUseTest : public FontMenusTest,
+                              public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(FontMenusFirstUseTest, FindsTheMenusCompleteAndBuiltOnce) {
+    const FirstUse& c = kFirstUses[std::get<0>(GetParam())];
+    const bool built = std::get<1>(GetParam());
+    StartProgram(built);
+    ASSERT_EQ(app.fontMenusDeferred, built ? 0 : 1);
+    const std::uint32_t text = AddText(true);
+    switch (c.use) {
+        case Use::OpenFonts:
+            Items(2);
+            break;
+        case Use::OpenSizes:
+            Items(3);
+            break;
+        case Use::FaceCommand:
+            PostMessage(app.hwndMain, WM_COMMAND, 402, 0);  // "Device [D] [V]"
+            harness::RunUntilIdle();
+            break;
+        case Use::SizeCommand:
+            PostMessage(app.hwndMain, WM_COMMAND, 441, 0);
+            harness::RunUntilIdle();
+            break;
+        case Use::PickText: {
+            panels_test::Bytes r = panels_test::Record(OB_TEXT, {1.0f, 1.0f, 2.0f, 1.5f}, "Hi");
+            panels_test::SetFace(&r, "Outline");
+            TakeObjectAttributes(r.data());
+            harness::RunUntilIdle();
+            Items(2);
+            break;
+        }
+    }
+    std::vector<std::string> faces;
+    for (const EnumCall& call : script.calls) {
+        faces.push_back(call.face);
+        EXPECT_EQ(call.dpi, kPrinterDpi);
+    }
+    EXPECT_EQ(faces, built ? c.enumsAfter : c.enumsBefore);
+    EXPECT_EQ(app.fontMenusDeferred, 0);
+    EXPECT_STREQ(current.curFaceName, c.face);
+    EXPECT_EQ(Texts(2).size(), StandardFaces().size());
+    EXPECT_EQ(Checked(2), c.facesChecked);
+    EXPECT_EQ(Texts(3), c.sizes);
+    EXPECT_EQ(Checked(3), c.sizesChecked);
+    EXPECT_EQ(Face(text), c.textFace);
+    EXPECT_EQ(PointSize(text), c.textSize);
+
+    // The timer, if it was still to come, finds nothing left to do.
+    script.calls.clear();
+    RunFontMenusTimer();
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_EQ(Checked(2), c.facesChecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, FontMenusFirstUseTest,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kFirstUses))),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+        return std::string(kFirstUses[std::get<0>(info.param)].name) +
+               (std::get<1>(info.param) ? "AfterTheBuild" : "BeforeTheBuild");
+    });
 
 }  // namespace
