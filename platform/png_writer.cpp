@@ -56,9 +56,23 @@ void PackGreyRow(const Job& job, int y) {
         std::memcpy(job.row, px, static_cast<std::size_t>(w));
         return;
     }
-    std::memset(job.row, 0, static_cast<std::size_t>(w + 7) / 8);
-    for (int x = 0; x < w; ++x) {
-        job.row[x >> 3] = static_cast<std::uint8_t>(job.row[x >> 3] | ((px[x] & 0x80u) >> (x & 7)));
+    // Black and white only: the top bit of each byte.
+    int x = 0;
+    std::uint8_t* out = job.row;
+    for (; x + 8 <= w; x += 8) {
+        unsigned b = 0;
+        for (int i = 0; i < 8; ++i) {
+            b = (b << 1) | (px[x + i] >> 7);
+        }
+        *out++ = static_cast<std::uint8_t>(b);
+    }
+    if (x < w) {
+        unsigned b = 0;
+        int i = 0;
+        for (; x < w; ++x, ++i) {
+            b = (b << 1) | (px[x] >> 7);
+        }
+        *out = static_cast<std::uint8_t>(b << (8 - i));
     }
 }
 

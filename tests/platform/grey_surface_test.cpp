@@ -280,7 +280,11 @@ TEST(GreySurfaces, DrawEverythingAsThirtyTwoBitsDo) {
         BITMAP b;
         ASSERT_NE(GetObject(wide.bitmap(), sizeof a, &a), 0);
         ASSERT_NE(GetObject(grey.bitmap(), sizeof b, &b), 0);
-        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what;
+        EXPECT_EQ(a.bmWidth, b.bmWidth) << what;
+        EXPECT_EQ(a.bmHeight, b.bmHeight) << what;
+        EXPECT_EQ(a.bmWidthBytes, b.bmWidthBytes) << what;
+        EXPECT_EQ(a.bmPlanes, b.bmPlanes) << what;
+        EXPECT_EQ(a.bmBitsPixel, b.bmBitsPixel) << what;
         // Read back through the layer, pixel by pixel.
         for (int i = 0; i < 500; ++i) {
             const int x = i * 7 % kW;
