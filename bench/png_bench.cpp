@@ -1,6 +1,8 @@
 // Writing a rendered sheet (1050 by 1500 pixels, 7 by 10 inches at 150
 // dots per inch) as PNG: blank, with the full drawing's black and white
-// shapes, with its greys, and with a colour that Qt's writer takes.
+// shapes, with its greys, and with a colour that Qt's writer takes; each
+// drawn on a 32-bit surface and on a grey one (which the colour turns into
+// 32 bits). And drawing the full drawing's sheet on either surface.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -17,8 +19,10 @@ namespace {
 
 enum Content { kBlank, kBlackAndWhite, kGreys, kColour };
 
+enum Surface { kWide, kGrey };
+
 // The sheet as qmdtool render draws it.
-HBITMAP RenderSheet(Content content) {
+HBITMAP RenderSheet(Content content, Surface surface) {
     metrics.logPixelsX = metrics.logPixelsY = 150;
     metrics.xScale = metrics.yScale = 150.0f;
     RecomputeSheetUnits();
@@ -26,7 +30,8 @@ HBITMAP RenderSheet(Content content) {
     const int width = settings.sheetWidthUnits;
     const int height = settings.sheetHeightUnits;
     HDC hdc = CreateCompatibleDC(HDC());
-    HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
+    HBITMAP bitmap = surface == kGrey ? CreateGreyBitmap(width, height, FALSE)
+                                      : CreateBitmap(width, height, 1, 32, nullptr);
     const HGDIOBJ old = SelectObject(hdc, bitmap);
     PatBlt(hdc, 0, 0, width, height, WHITENESS);
     if (content != kBlank && AllocateObjectBlocks()) {
@@ -63,7 +68,8 @@ HBITMAP RenderSheet(Content content) {
 }
 
 void BM_EncodeSheetAsPng(benchmark::State& state) {
-    const HBITMAP bitmap = RenderSheet(static_cast<Content>(state.range(0)));
+    const HBITMAP bitmap =
+        RenderSheet(static_cast<Content>(state.range(0)), static_cast<Surface>(state.range(1)));
     std::vector<BYTE> png;
     for (auto _ : state) {
         if (!EncodeBitmapAsPng(bitmap, &png)) {
@@ -76,11 +82,16 @@ void BM_EncodeSheetAsPng(benchmark::State& state) {
     DeleteObject(bitmap);
 }
 BENCHMARK(BM_EncodeSheetAsPng)
-    ->ArgName("content")
-    ->Arg(kBlank)
-    ->Arg(kBlackAndWhite)
-    ->Arg(kGreys)
-    ->Arg(kColour)
+    ->ArgNames({"content", "grey"})
+    ->ArgsProduct({{kBlank, kBlackAndWhite, kGreys, kColour}, {kWide, kGrey}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_DrawSheet(benchmark::State& state) {
+    const auto surface = static_cast<Surface>(state.range(0));
+    for (auto _ : state) {
+        DeleteObject(RenderSheet(kGreys, surface));
+    }
+}
+BENCHMARK(BM_DrawSheet)->ArgName("grey")->Arg(kWide)->Arg(kGrey)->Unit(benchmark::kMillisecond);
 
 }  // namespace

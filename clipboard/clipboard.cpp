@@ -437,7 +437,7 @@ HBITMAP RenderClipboardBitmap(HGLOBAL clipData) {
     const HDC surface = CreateCompatibleDC(ic);
     HBITMAP bitmap;
     if (surface) {
-        bitmap = CreateBitmap(w, h, 1, 1, nullptr);
+        bitmap = CreateGreyBitmap(w, h, TRUE);
     }
     if (bitmap) {
         const HGDIOBJ old = SelectObject(surface, bitmap);

@@ -167,10 +167,11 @@ void PackMonoRow(const std::uint32_t* px, int w, std::uint8_t* row) {
 std::vector<std::uint8_t> BitsOf(const GdiObject& o) {
     const int rowBytes = BitmapRowBytes(o);
     const int w = o.image.width();
+    const QImage image = RepackPixels(o.image, QImage::Format_RGB32);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(rowBytes) *
                                   static_cast<std::size_t>(o.image.height()));
     for (int y = 0; y < o.image.height(); ++y) {
-        const auto* px = reinterpret_cast<const std::uint32_t*>(o.image.constScanLine(y));
+        const auto* px = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
         std::uint8_t* row = &out[static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes)];
         if (o.mono) {
             PackMonoRow(px, w, row);
@@ -288,39 +289,44 @@ PatternOp PatternOpOf(DWORD rop, std::uint32_t p) {
 }
 
 // Repeats the first period pixels of a row over its n pixels.
-void RepeatRow(std::uint32_t* row, int n, int period) {
+template <class P>
+void RepeatRow(P* row, int n, int period) {
     for (int have = period; have < n; have *= 2) {
-        std::memcpy(row + have, row, static_cast<std::size_t>(std::min(have, n - have)) * 4);
+        std::memcpy(row + have, row,
+                    static_cast<std::size_t>(std::min(have, n - have)) * sizeof(P));
     }
 }
 
 // Fills a device rectangle with a pattern operation, row by row: the
 // brush's 8 pixels of a row (one when solid) decide the whole row.
-void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD rop) {
+template <class P>
+void PatternFillOn(Target& t, const QRect& rect, const BrushPaint& brush, DWORD rop) {
+    using B = PixelBits<P>;
     const int period = brush.pattern ? 8 : 1;
     QRect changed;
     ForEachDrawable(t, rect, [&](const QRect& r) {
         const int n = r.width();
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y)) + r.left();
+            auto* row = reinterpret_cast<P*>(t.image->scanLine(y)) + r.left();
             std::array<PatternOp, 8> ops{};
             bool constant = true;
             for (int k = 0; k < period; ++k) {
-                const std::uint32_t p = brush.none ? 0 : brush.At(r.left() + k, y);
+                const std::uint32_t p = brush.none ? 0 : B::Of(brush.At(r.left() + k, y));
                 ops[static_cast<std::size_t>(k)] = PatternOpOf(rop, p);
                 constant = constant && ((ops[static_cast<std::size_t>(k)].ones ^
                                          ops[static_cast<std::size_t>(k)].zeros) &
-                                        kWhitePixel) == 0;
+                                        B::kWhite) == 0;
             }
             if (constant) {
                 // The destination does not matter: whole rows of the pattern.
                 const int first = std::min(period, n);
                 for (int k = 0; k < first; ++k) {
-                    row[k] = kOpaque | (ops[static_cast<std::size_t>(k)].ones & kWhitePixel);
+                    row[k] = static_cast<P>(B::kOpaque |
+                                            (ops[static_cast<std::size_t>(k)].ones & B::kWhite));
                 }
-                if (period == 1 && row[0] == ~std::uint32_t{0}) {
+                if (period == 1 && row[0] == static_cast<P>(~P{0})) {
                     // White is all ones, byte for byte.
-                    std::memset(row, 0xFF, static_cast<std::size_t>(n) * 4);
+                    std::memset(row, 0xFF, static_cast<std::size_t>(n) * sizeof(P));
                 } else if (period == 1) {
                     std::fill_n(row, n, row[0]);
                 } else {
@@ -332,14 +338,16 @@ void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD ro
                 const PatternOp op = ops[0];
                 for (int x = 0; x < n; ++x) {
                     const std::uint32_t d = row[x];
-                    row[x] = kOpaque | (((d & op.ones) | (~d & op.zeros)) & kWhitePixel);
+                    row[x] = static_cast<P>(B::kOpaque |
+                                            (((d & op.ones) | (~d & op.zeros)) & B::kWhite));
                 }
                 continue;
             }
             for (int x = 0; x < n; ++x) {
                 const PatternOp op = ops[static_cast<std::size_t>(x & 7)];
                 const std::uint32_t d = row[x];
-                row[x] = kOpaque | (((d & op.ones) | (~d & op.zeros)) & kWhitePixel);
+                row[x] =
+                    static_cast<P>(B::kOpaque | (((d & op.ones) | (~d & op.zeros)) & B::kWhite));
             }
         }
         changed |= r;
@@ -347,15 +355,28 @@ void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD ro
     SurfaceChanged(*t.dc, changed);
 }
 
+void PatternFill(Target& t, const QRect& rect, const BrushPaint& brush, DWORD rop) {
+    if (!brush.none && !brush.pattern) {
+        KeepColours(t, {brush.solid});
+    }
+    if (t.grey) {
+        PatternFillOn<std::uint8_t>(t, rect, brush, rop);
+    } else {
+        PatternFillOn<std::uint32_t>(t, rect, brush, rop);
+    }
+}
+
 // The stretching modes' merge over whole rows and spans, the mode
-// decided once per row rather than per pixel. Rows go four pixels at a
-// time: a shrunk text tile merges several rows for each one it makes, and
-// the compiler leaves this loop scalar by itself.
-void MergeRow(int mode, std::uint32_t* out, const std::uint32_t* more, std::int64_t n) {
+// decided once per row rather than per pixel. Rows go a vector at a time:
+// a shrunk text tile merges several rows for each one it makes, and the
+// compiler leaves this loop scalar by itself.
+template <class P>
+void MergeRow(int mode, P* out, const P* more, std::int64_t n) {
+    [[maybe_unused]] constexpr std::int64_t kLanes = 16 / sizeof(P);
     std::int64_t k = 0;
     if (mode == BLACKONWHITE) {
 #if defined(__SSE2__)
-        for (; k + 4 <= n; k += 4) {
+        for (; k + kLanes <= n; k += kLanes) {
             auto* o = reinterpret_cast<__m128i*>(out + k);
             const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(more + k));
             _mm_storeu_si128(o, _mm_and_si128(_mm_loadu_si128(o), m));
@@ -366,7 +387,7 @@ void MergeRow(int mode, std::uint32_t* out, const std::uint32_t* more, std::int6
         }
     } else if (mode == WHITEONBLACK) {
 #if defined(__SSE2__)
-        for (; k + 4 <= n; k += 4) {
+        for (; k + kLanes <= n; k += kLanes) {
             auto* o = reinterpret_cast<__m128i*>(out + k);
             const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(more + k));
             _mm_storeu_si128(o, _mm_or_si128(_mm_loadu_si128(o), m));
@@ -377,9 +398,9 @@ void MergeRow(int mode, std::uint32_t* out, const std::uint32_t* more, std::int6
         }
     }
 }
-template <int Mode>
-std::uint32_t MergeSpanIn(const std::uint32_t* row, StretchSpan span) {
-    std::uint32_t c = row[span.first];
+template <int Mode, class P>
+std::uint32_t MergeSpanIn(const P* row, StretchSpan span) {
+    P c = row[span.first];
     for (std::int64_t k = span.first + 1; k <= span.last; ++k) {
         if constexpr (Mode == BLACKONWHITE) {
             c &= row[k];
@@ -389,7 +410,8 @@ std::uint32_t MergeSpanIn(const std::uint32_t* row, StretchSpan span) {
     }
     return c;
 }
-std::uint32_t MergeSpan(int mode, const std::uint32_t* row, StretchSpan span) {
+template <class P>
+std::uint32_t MergeSpan(int mode, const P* row, StretchSpan span) {
     switch (mode) {
         case BLACKONWHITE:
             return MergeSpanIn<BLACKONWHITE>(row, span);
@@ -399,15 +421,15 @@ std::uint32_t MergeSpan(int mode, const std::uint32_t* row, StretchSpan span) {
             return row[span.first];
     }
 }
-template <int Mode>
-void GatherRowIn(const StretchSpan* spans, int n, const std::uint32_t* row, std::uint32_t* out) {
+template <int Mode, class P>
+void GatherRowIn(const StretchSpan* spans, int n, const P* row, P* out) {
     for (int i = 0; i < n; ++i) {
-        out[i] = MergeSpanIn<Mode>(row, spans[i]);
+        out[i] = static_cast<P>(MergeSpanIn<Mode>(row, spans[i]));
     }
 }
 // The merged source pixel of each of n destination columns.
-void GatherRow(int mode, const StretchSpan* spans, int n, const std::uint32_t* row,
-               std::uint32_t* out) {
+template <class P>
+void GatherRow(int mode, const StretchSpan* spans, int n, const P* row, P* out) {
     switch (mode) {
         case BLACKONWHITE:
             GatherRowIn<BLACKONWHITE>(spans, n, row, out);
@@ -430,13 +452,30 @@ struct ConvertColours {
     std::uint32_t back = 0;     // the destination's, for its 1
     std::uint32_t srcBack = 0;  // the source's, white on a monochrome destination
 };
+// The colours in P's bits; a source background that is not grey matches no
+// grey pixel.
+template <class P>
+ConvertColours ColoursIn(const ConvertColours& k) {
+    if constexpr (sizeof(P) == 1) {
+        using B = PixelBits<P>;
+        return ConvertColours{B::Of(k.text), B::Of(k.back),
+                              IsGrey(k.srcBack) ? B::Of(k.srcBack) : 0x100u};
+    }
+    return k;
+}
+template <class P>
 inline std::uint32_t ConvertPixel(Convert how, const ConvertColours& k, std::uint32_t c) {
-    c &= kWhitePixel;
+    using B = PixelBits<P>;
+    c &= B::kWhite;
     switch (how) {
         case Convert::FromMono:
             return c != 0 ? k.back : k.text;
         case Convert::ToMono:
-            return c == k.srcBack ? kWhitePixel : MonoOf(c);
+            if constexpr (sizeof(P) == 1) {
+                return c == k.srcBack || c >= 128 ? B::kWhite : 0;  // MonoOf of a grey
+            } else {
+                return c == k.srcBack ? kWhitePixel : MonoOf(c);
+            }
         default:
             return c;
     }
@@ -444,36 +483,40 @@ inline std::uint32_t ConvertPixel(Convert how, const ConvertColours& k, std::uin
 
 // One unstretched row of a source operation without pattern, the
 // operation and conversion fixed at compile time.
-using RowBlend = void (*)(std::uint32_t*, const std::uint32_t*, int, const ConvertColours&);
-template <DWORD Code, Convert How>
-void BlendRow(std::uint32_t* drow, const std::uint32_t* srow, int n, const ConvertColours& k) {
+template <class P>
+using RowBlend = void (*)(P*, const P*, int, const ConvertColours&);
+template <DWORD Code, Convert How, class P>
+void BlendRow(P* drow, const P* srow, int n, const ConvertColours& k) {
+    using B = PixelBits<P>;
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t sp = ConvertPixel(How, k, srow[i]);
-        drow[i] = kOpaque | Rop3(Code << 16, 0, sp, drow[i] & kWhitePixel);
+        const std::uint32_t sp = ConvertPixel<P>(How, k, srow[i]);
+        drow[i] =
+            static_cast<P>(B::kOpaque | (Rop3(Code << 16, 0, sp, drow[i] & B::kWhite) & B::kWhite));
     }
 }
-template <DWORD Code>
-RowBlend BlendOf(Convert how) {
+template <DWORD Code, class P>
+RowBlend<P> BlendOf(Convert how) {
     switch (how) {
         case Convert::FromMono:
-            return &BlendRow<Code, Convert::FromMono>;
+            return &BlendRow<Code, Convert::FromMono, P>;
         case Convert::ToMono:
-            return &BlendRow<Code, Convert::ToMono>;
+            return &BlendRow<Code, Convert::ToMono, P>;
         default:
-            return &BlendRow<Code, Convert::None>;
+            return &BlendRow<Code, Convert::None, P>;
     }
 }
 // Null for the operations the general loop handles.
-RowBlend BlendFor(DWORD rop, Convert how) {
+template <class P>
+RowBlend<P> BlendFor(DWORD rop, Convert how) {
     switch ((rop >> 16) & 0xFF) {
         case 0x88:  // SRCAND, the text tiles
-            return BlendOf<0x88>(how);
+            return BlendOf<0x88, P>(how);
         case 0xCC:
-            return BlendOf<0xCC>(how);
+            return BlendOf<0xCC, P>(how);
         case 0xEE:
-            return BlendOf<0xEE>(how);
+            return BlendOf<0xEE, P>(how);
         case 0x66:
-            return BlendOf<0x66>(how);
+            return BlendOf<0x66, P>(how);
         default:
             return nullptr;
     }
@@ -491,6 +534,9 @@ MetaRecord Rec(MetaOp op, std::vector<int> args) {
 QImage SourcePixels(const QImage& src, const QRect& rect) {
     if (rect.isEmpty() || std::int64_t{rect.width()} * rect.height() > kMaxPixels / 4) {
         return QImage();
+    }
+    if (src.format() != QImage::Format_RGB32) {
+        return SourcePixels(RepackPixels(src, QImage::Format_RGB32), rect);
     }
     QImage out(rect.size(), QImage::Format_RGB32);
     if (out.isNull()) {
@@ -524,6 +570,23 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     return h;
 }
 
+HBITMAP CreateGreyBitmap(int width, int height, BOOL mono) {
+    const HBITMAP h = NewBitmap(width, height, mono != FALSE, 1, 32);
+    GdiObject* o = FindBitmap(h);
+    if (o == nullptr) {
+        return h;
+    }
+    // Black, as every new bitmap starts.
+    QImage grey(o->image.size(), QImage::Format_Grayscale8);
+    if (grey.isNull()) {
+        DeleteObject(h);
+        return HBITMAP();
+    }
+    grey.fill(0);
+    o->image = std::move(grey);
+    return h;
+}
+
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     const DcState* dc = FindDc(hdc);
     if (dc == nullptr) {
@@ -540,7 +603,8 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits) {
     }
     const auto rowBytes = static_cast<std::size_t>(BitmapRowBytes(*o));
     const std::size_t total = rowBytes * static_cast<std::size_t>(o->image.height());
-    if (o->mono && static_cast<std::size_t>(count) >= total) {
+    if (o->mono && static_cast<std::size_t>(count) >= total &&
+        o->image.format() == QImage::Format_RGB32) {
         // Straight into the caller's buffer: probes read theirs back per shape.
         auto* out = static_cast<std::uint8_t*>(bits);
         const int w = o->image.width();
@@ -565,6 +629,7 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits) {
     const std::size_t total =
         static_cast<std::size_t>(BitmapRowBytes(*o)) * static_cast<std::size_t>(o->image.height());
     const std::size_t n = std::min(total, static_cast<std::size_t>(count));
+    o->image = RepackPixels(o->image, QImage::Format_RGB32);
     SetBitsOf(*o, static_cast<const std::uint8_t*>(bits), n);
     if (o->selectedInto) {
         if (DcState* dc = FindDc(o->selectedInto)) {
@@ -623,6 +688,12 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     return TRUE;
 }
 
+namespace {
+template <class P>
+BOOL StretchOnto(Target& t, DcState* d, DcState* s, QImage* srcImage, int x, int y, int width,
+                 int height, int sx, int sy, int sourceWidth, int sourceHeight, DWORD rop);
+}  // namespace
+
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
     return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
 }
@@ -635,7 +706,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     }
     const bool usesSource = RopUsesSource(rop);
     DcState* s = usesSource ? FindDc(source) : nullptr;
-    QImage* srcImage = s != nullptr ? SurfaceImage(*s) : nullptr;
+    QImage* srcImage = s != nullptr ? SurfaceImage(*s, true) : nullptr;
     if (usesSource && srcImage == nullptr) {
         return FALSE;
     }
@@ -661,6 +732,37 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (!OpenTarget(*d, &t)) {
         return FALSE;
     }
+    if (t.grey) {
+        // A colour source, or colours a monochrome source or the brush
+        // bring, need 32 bits.
+        const bool fromMono = usesSource && srcMono && !t.mono;
+        const bool colourSource =
+            usesSource && !srcMono && srcImage->format() != QImage::Format_Grayscale8;
+        const BrushPaint paint =
+            RopUsesPattern(rop) ? PaintOf(CurrentBrush(*d), t.mono) : BrushPaint{};
+        constexpr std::uint32_t kSomeColour = 0xFF0000u;  // stands for the source's pixels
+        KeepColours(t, {colourSource ? kSomeColour : 0, fromMono ? PixelOf(d->textColor) : 0,
+                        fromMono ? PixelOf(d->bkColor) : 0, paint.solid});
+    }
+    // Unless that made it 32 bits.
+    if (t.grey) {
+        return StretchOnto<std::uint8_t>(t, d, s, srcImage, x, y, width, height, sx, sy,
+                                         sourceWidth, sourceHeight, rop);
+    }
+    return StretchOnto<std::uint32_t>(t, d, s, srcImage, x, y, width, height, sx, sy, sourceWidth,
+                                      sourceHeight, rop);
+}
+
+namespace {
+
+template <class P>
+BOOL StretchOnto(Target& t, DcState* d, DcState* s, QImage* srcImage, int x, int y, int width,
+                 int height, int sx, int sy, int sourceWidth, int sourceHeight, DWORD rop) {
+    using B = PixelBits<P>;
+    const bool usesSource = RopUsesSource(rop);
+    const DeviceRect sr =
+        usesSource ? MapRect(*s, sx, sy, sourceWidth, sourceHeight) : DeviceRect{};
+    const bool srcMono = usesSource && SurfaceIsMono(*s);
     const DeviceRect dr = MapRect(*d, x, y, width, height);
     if (dr.w == 0 || dr.h == 0 || (usesSource && (sr.w == 0 || sr.h == 0))) {
         return TRUE;
@@ -684,19 +786,23 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
         if (have.isEmpty()) {
             return TRUE;
         }
-        if (srcImage == t.image) {
-            copy = srcImage->copy(have);
+        if (srcImage == t.image || srcImage->format() != t.image->format()) {
+            // Onto itself, or grey and 32-bit pixels meeting: a copy in the
+            // destination's pixels.
+            copy = RepackPixels(srcImage->copy(have), t.image->format());
+            if (copy.isNull()) {
+                return FALSE;
+            }
             srcBits = copy.constBits();
             srcStride = static_cast<std::size_t>(copy.bytesPerLine());
         } else {
             srcStride = static_cast<std::size_t>(srcImage->bytesPerLine());
             srcBits = srcImage->constBits() + static_cast<std::size_t>(have.top()) * srcStride +
-                      static_cast<std::size_t>(have.left()) * 4;
+                      static_cast<std::size_t>(have.left()) * sizeof(P);
         }
     }
     auto srcLine = [&](std::int64_t line) {
-        return reinterpret_cast<const std::uint32_t*>(srcBits +
-                                                      static_cast<std::size_t>(line) * srcStride);
+        return reinterpret_cast<const P*>(srcBits + static_cast<std::size_t>(line) * srcStride);
     };
     const BrushPaint paint = RopUsesPattern(rop) ? PaintOf(CurrentBrush(*d), t.mono) : BrushPaint{};
     const std::uint32_t text = PixelOf(d->textColor);
@@ -705,8 +811,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const Convert conversion = !usesSource || srcMono == t.mono
                                    ? Convert::None
                                    : (srcMono ? Convert::FromMono : Convert::ToMono);
-    const ConvertColours colours{text, back, srcBack};
-    auto convert = [&](std::uint32_t c) { return ConvertPixel(conversion, colours, c); };
+    const ConvertColours colours = ColoursIn<P>(ConvertColours{text, back, srcBack});
+    auto convert = [&](std::uint32_t c) { return ConvertPixel<P>(conversion, colours, c); };
 
     // Source columns and lines of each destination pixel, within the
     // pixels the source has; first > last where it has none.
@@ -718,11 +824,12 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     };
     // Unstretched columns map one to one: no table, and a tight row loop.
     const bool sameColumns = usesSource && sw == dw && !mirrorX;
-    const RowBlend blend = usesSource && !RopUsesPattern(rop) ? BlendFor(rop, conversion) : nullptr;
+    const RowBlend<P> blend =
+        usesSource && !RopUsesPattern(rop) ? BlendFor<P>(rop, conversion) : nullptr;
     // Kept between calls: text comes through here tile by tile.
     thread_local std::vector<StretchSpan> columns;
-    thread_local std::vector<std::uint32_t> merged;
-    thread_local std::vector<std::uint32_t> gathered;
+    thread_local std::vector<P> merged;
+    thread_local std::vector<P> gathered;
     QRect changed;
     ForEachDrawable(t, dRect, [&](const QRect& r) {
         changed |= r;
@@ -763,7 +870,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
         }
         merged.resize(static_cast<std::size_t>(used));
         for (int y0 = r.top(); y0 <= r.bottom(); ++y0) {
-            const std::uint32_t* srow = nullptr;
+            const P* srow = nullptr;
             if (usesSource) {
                 const StretchSpan lines =
                     within(StretchSource(y0 - dRect.top(), sh, dh, mirrorY, mode), sRect.top(),
@@ -773,7 +880,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
                 }
                 srow = srcLine(lines.first);
                 if (lines.last > lines.first) {
-                    std::uint32_t* out = merged.data();
+                    P* out = merged.data();
                     std::copy(srow, srow + used, out);
                     for (std::int64_t line = lines.first + 1; line <= lines.last; ++line) {
                         MergeRow(mode, out, srcLine(line), used);
@@ -781,7 +888,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
                     srow = out;
                 }
             }
-            auto* drow = reinterpret_cast<std::uint32_t*>(t.image->scanLine(y0));
+            auto* drow = reinterpret_cast<P*>(t.image->scanLine(y0));
             if (sameColumns && blend != nullptr) {
                 blend(drow + xa, srow + (xa + shift), xb - xa + 1, colours);
                 continue;
@@ -806,14 +913,17 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
                     }
                     sp = convert(c);
                 }
-                const std::uint32_t pp = paint.none ? 0 : paint.At(x0, y0);
-                drow[x0] = kOpaque | Rop3(rop, pp, sp, drow[x0] & kWhitePixel);
+                const std::uint32_t pp = paint.none ? 0 : B::Of(paint.At(x0, y0));
+                drow[x0] = static_cast<P>(B::kOpaque |
+                                          (Rop3(rop, pp, sp, drow[x0] & B::kWhite) & B::kWhite));
             }
         }
     });
     SurfaceChanged(*d, changed);
     return TRUE;
 }
+
+}  // namespace
 
 int SetStretchBltMode(HDC hdc, int mode) {
     DcState* dc = FindDc(hdc);

@@ -7,12 +7,13 @@
 #include "platform/internal/png_writer.h"
 
 BOOL EncodeBitmapAsPng(HBITMAP bitmap, std::vector<BYTE>* png) {
-    QImage image;
-    if (png == nullptr || !platform::detail::BitmapImage(bitmap, &image)) {
+    // The pixels as they are: grey ones are written without widening.
+    const platform::detail::GdiObject* o = platform::detail::FindGdiObject(bitmap);
+    if (png == nullptr || o == nullptr || o->kind != platform::detail::GdiKind::Bitmap) {
         return FALSE;
     }
     // Encoded in memory, so that the file gets every byte or stays as it was.
-    return platform::detail::EncodePng(image, png) ? TRUE : FALSE;
+    return platform::detail::EncodePng(o->image, png) ? TRUE : FALSE;
 }
 
 BOOL SaveBitmapAsPng(HBITMAP bitmap, const char* path) {

@@ -264,7 +264,7 @@ void ReleaseWindowDC(HDC hdc) {
     }
 }
 
-QImage* SurfaceImage(DcState& dc) {
+QImage* SurfaceImage(DcState& dc, bool keepGrey) {
     QImage* img = nullptr;
     switch (dc.kind) {
         case DcKind::Window:
@@ -285,11 +285,49 @@ QImage* SurfaceImage(DcState& dc) {
     if (img == nullptr || img->isNull()) {
         return nullptr;
     }
-    // Every pixel routine works on 32-bit pixels.
-    if (img->format() != QImage::Format_RGB32) {
-        *img = img->convertToFormat(QImage::Format_RGB32);
+    // Every pixel routine works on 32-bit pixels, the grey-aware ones on
+    // grey ones too.
+    if (img->format() != QImage::Format_RGB32 &&
+        !(keepGrey && img->format() == QImage::Format_Grayscale8)) {
+        *img = RepackPixels(*img, QImage::Format_RGB32);
+        if (img->isNull()) {
+            return nullptr;
+        }
     }
     return img;
+}
+
+QImage RepackPixels(const QImage& image, QImage::Format format) {
+    const bool toGrey =
+        image.format() == QImage::Format_RGB32 && format == QImage::Format_Grayscale8;
+    const bool fromGrey =
+        image.format() == QImage::Format_Grayscale8 && format == QImage::Format_RGB32;
+    if (!toGrey && !fromGrey) {
+        return image.format() == format ? image : image.convertToFormat(format);
+    }
+    // By hand: Qt's grey conversions weigh the channels in its own way.
+    QImage out(image.size(), format);
+    if (out.isNull()) {
+        return out;
+    }
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    for (int y = 0; y < image.height(); ++y) {
+        if (fromGrey) {
+            const uchar* in = image.constScanLine(y);
+            auto* px = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                px[x] = kOpaque | (in[x] * 0x010101u);
+            }
+        } else {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            uchar* px = out.scanLine(y);
+            for (int x = 0; x < image.width(); ++x) {
+                px[x] = static_cast<uchar>(in[x]);
+            }
+        }
+    }
+    return out;
 }
 
 bool SurfaceIsMono(const DcState& dc) {
@@ -304,7 +342,7 @@ bool SurfaceIsMono(const DcState& dc) {
 }
 
 QRegion DrawableRegion(DcState& dc) {
-    QImage* img = SurfaceImage(dc);
+    QImage* img = SurfaceImage(dc, true);
     if (img == nullptr) {
         return QRegion();
     }
@@ -365,7 +403,8 @@ bool BitmapImage(HBITMAP bitmap, QImage* out) {
         return false;
     }
     if (out != nullptr) {
-        *out = o->image;
+        // Callers expect 32 bits; grey ones convert exactly.
+        *out = RepackPixels(o->image, QImage::Format_RGB32);
     }
     return true;
 }

@@ -339,6 +339,11 @@ BOOL DeleteMetaFile(HMETAFILE metafile);
 // logical units the recording used, after its own mapping).
 std::string MetaFileToSvg(HMETAFILE metafile, int width, int height);
 
+// A bitmap for a picture the program writes out (a rendered sheet, a
+// clipboard picture): CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr)
+// in every call's results, kept in eight bits a pixel while only greys are
+// drawn on it.
+HBITMAP CreateGreyBitmap(int width, int height, BOOL mono);
 // A bitmap as the bytes of a PNG file; FALSE when it cannot be encoded.
 BOOL EncodeBitmapAsPng(HBITMAP bitmap, std::vector<BYTE>* png);
 // Writes a bitmap as a PNG file through SaveFileSafely; FALSE when it

@@ -322,8 +322,16 @@ Image SurfaceImage(HDC hdc) {
     if (dc->kind == platform::detail::DcKind::Window) {
         return WindowImage(dc->hwnd);
     }
-    const QImage* image = platform::detail::SurfaceImage(*dc);
-    return image != nullptr ? ImageOf(*image) : Image{};
+    // Looking leaves a grey surface grey.
+    const QImage* image = platform::detail::SurfaceImage(*dc, true);
+    return image != nullptr ? ImageOf(platform::detail::RepackPixels(*image, QImage::Format_RGB32))
+                            : Image{};
+}
+
+bool BitmapIsGrey(HBITMAP bitmap) {
+    const platform::detail::GdiObject* o = platform::detail::FindGdiObject(bitmap);
+    return o != nullptr && o->kind == platform::detail::GdiKind::Bitmap &&
+           o->image.format() == QImage::Format_Grayscale8;
 }
 
 bool ReadPng(const std::string& path, Image* out) {

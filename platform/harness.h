@@ -90,6 +90,9 @@ Image WindowImage(HWND hwnd);
 // bitmap, a window's client area); empty for metafile and information
 // surfaces.
 Image SurfaceImage(HDC hdc);
+// Whether a bitmap still keeps eight grey bits a pixel (CreateGreyBitmap
+// with nothing but greys drawn on it).
+bool BitmapIsGrey(HBITMAP bitmap);
 // PNG files as images, opaque; false when the file cannot be read or
 // written.
 bool ReadPng(const std::string& path, Image* out);

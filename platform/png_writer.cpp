@@ -47,8 +47,41 @@ void Error(png_structp png, png_const_charp) {
 
 void Warning(png_structp, png_const_charp) {}
 
+// One row of a grey image in the file's layout: the bytes as they are, or
+// 1 for white.
+void PackGreyRow(const Job& job, int y) {
+    const uchar* px = job.image->constScanLine(y);
+    const int w = job.image->width();
+    if (!job.mono) {
+        std::memcpy(job.row, px, static_cast<std::size_t>(w));
+        return;
+    }
+    // Black and white only: the top bit of each byte.
+    int x = 0;
+    std::uint8_t* out = job.row;
+    for (; x + 8 <= w; x += 8) {
+        unsigned b = 0;
+        for (int i = 0; i < 8; ++i) {
+            b = (b << 1) | (px[x + i] >> 7);
+        }
+        *out++ = static_cast<std::uint8_t>(b);
+    }
+    if (x < w) {
+        unsigned b = 0;
+        int i = 0;
+        for (; x < w; ++x, ++i) {
+            b = (b << 1) | (px[x] >> 7);
+        }
+        *out = static_cast<std::uint8_t>(b << (8 - i));
+    }
+}
+
 // One row of the image in the file's layout: 1 is white.
 void PackRow(const Job& job, int y) {
+    if (job.image->format() == QImage::Format_Grayscale8) {
+        PackGreyRow(job, y);
+        return;
+    }
     const auto* px = reinterpret_cast<const std::uint32_t*>(job.image->constScanLine(y));
     const int w = job.image->width();
     if (!job.mono) {
@@ -151,11 +184,25 @@ bool EncodeWithQt(const QImage& image, std::vector<std::uint8_t>* out) {
 }  // namespace
 
 PngDepth PngDepthOf(const QImage& image) {
+    const int w = image.width();
+    const int h = image.height();
+    if (image.format() == QImage::Format_Grayscale8) {
+        for (int y = 0; y < h; ++y) {
+            const uchar* px = image.constScanLine(y);
+            // Nonzero when some pixel is neither 0 nor 0xFF.
+            unsigned grey = 0;
+            for (int x = 0; x < w; ++x) {
+                grey |= (px[x] + 1u) & 0xFEu;
+            }
+            if (grey != 0) {
+                return PngDepth::Grey;
+            }
+        }
+        return PngDepth::Mono;
+    }
     if (image.format() != QImage::Format_RGB32) {
         return PngDepth::Colour;
     }
-    const int w = image.width();
-    const int h = image.height();
     bool mono = true;
     for (int y = 0; y < h; ++y) {
         const auto* px = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));

@@ -272,11 +272,13 @@ int RasterPrinter::NextBand(RECT* band) {
             static_cast<std::int64_t>(size.width()) * size.height() > kMaxPageDots) {
             return SP_ERROR;
         }
-        page_ = QImage(size, QImage::Format_RGB32);
+        // Pages are black and white: a byte a dot is a quarter of the
+        // drawing's memory traffic.
+        page_ = QImage(size, QImage::Format_Grayscale8);
         if (page_.isNull()) {
             return SP_OUTOFMEMORY;
         }
-        page_.fill(Qt::white);
+        page_.fill(0xFF);
         inPage_ = true;
         *band = RECT{0, 0, size.width(), size.height()};
         return 1;
@@ -286,11 +288,14 @@ int RasterPrinter::NextBand(RECT* band) {
     *band = RECT{};
     const std::size_t row = (static_cast<std::size_t>(size.width()) + 7) / 8;
     std::vector<Bytef> bits(row * static_cast<std::size_t>(size.height()), 0);
+    // Drawing that is not grey-aware may have made the page 32 bits.
+    const bool grey = page_.format() == QImage::Format_Grayscale8;
     for (int y = 0; y < size.height(); ++y) {
         const auto* src = reinterpret_cast<const std::uint32_t*>(page_.constScanLine(y));
+        const uchar* greys = page_.constScanLine(y);
         Bytef* dst = bits.data() + row * static_cast<std::size_t>(y);
         for (int x = 0; x < size.width(); ++x) {
-            if (MonoOf(src[x] & kWhitePixel) != 0) {
+            if (grey ? greys[x] >= 128 : MonoOf(src[x] & kWhitePixel) != 0) {
                 dst[x >> 3] = static_cast<Bytef>(dst[x >> 3] | (0x80 >> (x & 7)));
             }
         }

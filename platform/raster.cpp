@@ -80,14 +80,32 @@ BrushPaint PaintOf(const GdiObject* brush, bool mono) {
 }
 
 bool OpenTarget(DcState& dc, Target* t) {
-    QImage* img = SurfaceImage(dc);
+    QImage* img = SurfaceImage(dc, true);
     if (img == nullptr) {
         return false;
     }
     t->dc = &dc;
     t->image = img;
     t->mono = SurfaceIsMono(dc);
+    t->grey = img->format() == QImage::Format_Grayscale8;
     return true;
+}
+
+void KeepColours(Target& t, std::initializer_list<std::uint32_t> colours) {
+    if (!t.grey) {
+        return;
+    }
+    for (const std::uint32_t c : colours) {
+        if (!IsGrey(c)) {
+            QImage colour = RepackPixels(*t.image, QImage::Format_RGB32);
+            // Out of memory the colour is drawn as the grey of its low byte.
+            if (!colour.isNull()) {
+                *t.image = std::move(colour);
+                t.grey = false;
+            }
+            return;
+        }
+    }
 }
 
 }  // namespace platform::detail
@@ -914,43 +932,47 @@ QPoint CentrePixel(const Box& box) {
 
 // ---- Combining ---------------------------------------------------------------
 
-// One run of a solid colour with raster operation R.
-template <int R>
-void SolidRow(std::uint32_t* px, int n, std::uint32_t s, std::uint8_t) {
+// One run of a solid colour with raster operation R, on 32-bit or grey
+// pixels P (s in P's bits).
+template <int R, class P>
+void SolidRow(P* px, int n, std::uint32_t s, std::uint8_t) {
+    using B = PixelBits<P>;
     if constexpr (R == R2_NOP) {
         for (int i = 0; i < n; ++i) {
-            px[i] |= kOpaque;
+            px[i] = static_cast<P>(px[i] | B::kOpaque);
         }
     } else if constexpr (R == R2_BLACK || R == R2_WHITE || R == R2_COPYPEN || R == R2_NOTCOPYPEN) {
         // The destination does not matter: one colour for the whole run.
-        std::fill_n(px, n, kOpaque | Rop2(R, s, 0));
+        std::fill_n(px, n, static_cast<P>(B::kOpaque | (Rop2(R, s, 0) & B::kWhite)));
     } else {
         for (int i = 0; i < n; ++i) {
-            px[i] = kOpaque | Rop2(R, s, px[i] & kWhitePixel);
+            px[i] = static_cast<P>(B::kOpaque | (Rop2(R, s, px[i] & B::kWhite) & B::kWhite));
         }
     }
 }
 
 // One run of a brush pattern row (bit x & 7 set: white), starting at
 // device column x0 (passed as s).
-template <int R>
-void PatternRow(std::uint32_t* px, int n, std::uint32_t x0, std::uint8_t bits) {
+template <int R, class P>
+void PatternRow(P* px, int n, std::uint32_t x0, std::uint8_t bits) {
+    using B = PixelBits<P>;
     for (int i = 0; i < n; ++i) {
         const std::uint32_t s =
-            ((bits >> ((x0 + static_cast<std::uint32_t>(i)) & 7)) & 1) ? kWhitePixel : 0;
-        px[i] = kOpaque | Rop2(R, s, px[i] & kWhitePixel);
+            ((bits >> ((x0 + static_cast<std::uint32_t>(i)) & 7)) & 1) ? B::kWhite : 0;
+        px[i] = static_cast<P>(B::kOpaque | (Rop2(R, s, px[i] & B::kWhite) & B::kWhite));
     }
 }
 
-using RowFn = void (*)(std::uint32_t*, int, std::uint32_t, std::uint8_t);
+template <class P>
+using RowFn = void (*)(P*, int, std::uint32_t, std::uint8_t);
 
-template <int... R>
-constexpr std::array<RowFn, sizeof...(R)> SolidTable(std::integer_sequence<int, R...>) {
-    return {&SolidRow<R>...};
+template <class P, int... R>
+constexpr std::array<RowFn<P>, sizeof...(R)> SolidTable(std::integer_sequence<int, R...>) {
+    return {&SolidRow<R, P>...};
 }
-template <int... R>
-constexpr std::array<RowFn, sizeof...(R)> PatternTable(std::integer_sequence<int, R...>) {
-    return {&PatternRow<R>...};
+template <class P, int... R>
+constexpr std::array<RowFn<P>, sizeof...(R)> PatternTable(std::integer_sequence<int, R...>) {
+    return {&PatternRow<R, P>...};
 }
 
 // What may be drawn: the surface, narrowed by the clip when there is one.
@@ -996,26 +1018,30 @@ bool Drawable(const Target& t, QPoint p) {
 // A target without its drawable region: the primitives read the clip in
 // place.
 bool OpenDrawing(DcState& dc, Target* t) {
-    QImage* img = SurfaceImage(dc);
+    QImage* img = SurfaceImage(dc, true);
     if (img == nullptr) {
         return false;
     }
     t->dc = &dc;
     t->image = img;
     t->mono = SurfaceIsMono(dc);
+    t->grey = img->format() == QImage::Format_Grayscale8;
     return true;
 }
 
-void Apply(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPaint& brush) {
-    static constexpr auto kSolid = SolidTable(std::make_integer_sequence<int, R2_WHITE + 1>{});
-    static constexpr auto kPattern = PatternTable(std::make_integer_sequence<int, R2_WHITE + 1>{});
+template <class P>
+void ApplyOn(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPaint& brush,
+             std::uint32_t bk) {
+    using B = PixelBits<P>;
+    static constexpr auto kSolid = SolidTable<P>(std::make_integer_sequence<int, R2_WHITE + 1>{});
+    static constexpr auto kPattern =
+        PatternTable<P>(std::make_integer_sequence<int, R2_WHITE + 1>{});
     const auto rop = static_cast<std::size_t>(std::clamp(t.dc->rop2, R2_BLACK, R2_WHITE));
-    std::uint32_t bk = PixelOf(t.dc->bkColor);
-    if (t.mono) {
-        bk = MonoOf(bk);
-    }
-    const RowFn solid = kSolid[rop];
-    const RowFn pattern = kPattern[rop];
+    const std::uint32_t penColor = B::Of(pen.color);
+    const std::uint32_t fill = B::Of(brush.solid);
+    bk = B::Of(bk);
+    const RowFn<P> solid = kSolid[rop];
+    const RowFn<P> pattern = kPattern[rop];
     uchar* const bits = t.image->bits();
     const auto stride = static_cast<std::size_t>(t.image->bytesPerLine());
     // The clip's rectangles come in bands from the top; rows only go down.
@@ -1029,7 +1055,7 @@ void Apply(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPai
         while (band != clip.end && band->bottom() < y) {
             ++band;
         }
-        auto* row = reinterpret_cast<std::uint32_t*>(bits + static_cast<std::size_t>(y) * stride);
+        auto* row = reinterpret_cast<P*>(bits + static_cast<std::size_t>(y) * stride);
         for (const QRect* r = band; r != clip.end && r->top() <= y; ++r) {
             if (r->bottom() < y) {
                 continue;
@@ -1042,8 +1068,8 @@ void Apply(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPai
             if (cover == kFill && brush.pattern) {
                 pattern(row + a, b - a + 1, static_cast<std::uint32_t>(a), brush.rows[y & 7]);
             } else {
-                solid(row + a, b - a + 1,
-                      cover == kPen ? pen.color : (cover == kGap ? bk : brush.solid), 0);
+                solid(row + a, b - a + 1, cover == kPen ? penColor : (cover == kGap ? bk : fill),
+                      0);
             }
             left = std::min(left, a);
             right = std::max(right, b);
@@ -1053,6 +1079,19 @@ void Apply(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPai
     });
     if (left <= right) {
         SurfaceChanged(*t.dc, QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+}
+
+void Apply(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPaint& brush) {
+    std::uint32_t bk = PixelOf(t.dc->bkColor);
+    if (t.mono) {
+        bk = MonoOf(bk);
+    }
+    KeepColours(t, {pen.color, brush.solid, bk});
+    if (t.grey) {
+        ApplyOn<std::uint8_t>(t, clip, m, pen, brush, bk);
+    } else {
+        ApplyOn<std::uint32_t>(t, clip, m, pen, brush, bk);
     }
 }
 
@@ -1469,7 +1508,12 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     if (t.mono) {
         c = MonoOf(c);
     }
-    reinterpret_cast<std::uint32_t*>(t.image->scanLine(p.y()))[p.x()] = kOpaque | c;
+    KeepColours(t, {c});
+    if (t.grey) {
+        t.image->scanLine(p.y())[p.x()] = static_cast<std::uint8_t>(c);
+    } else {
+        reinterpret_cast<std::uint32_t*>(t.image->scanLine(p.y()))[p.x()] = kOpaque | c;
+    }
     SurfaceChanged(*dc, QRect(p, p));
     return ColorRefOf(c);
 }
@@ -1484,6 +1528,9 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     const QPoint p = ToDevice(*dc, x, y);
     if (!Drawable(t, p)) {
         return kInvalid;
+    }
+    if (t.grey) {
+        return ColorRefOf(t.image->constScanLine(p.y())[p.x()] * 0x010101u);
     }
     return ColorRefOf(reinterpret_cast<const std::uint32_t*>(t.image->constScanLine(p.y()))[p.x()] &
                       kWhitePixel);

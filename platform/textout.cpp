@@ -30,6 +30,7 @@
 #include "platform/internal/font_internal.h"
 #include "platform/internal/gdi_internal.h"
 #include "platform/internal/metafile_internal.h"
+#include "platform/internal/raster_internal.h"
 #include "platform/internal/window_internal.h"
 
 namespace platform::detail {
@@ -42,6 +43,12 @@ QColor InkColor(const DcState& dc, COLORREF c) {
         return qGray(color.rgb()) >= 128 ? QColor(Qt::white) : QColor(Qt::black);
     }
     return color;
+}
+
+// Grey surfaces take grey ink; colour makes them 32 bits first.
+bool GreyInk(const DcState& dc) {
+    return IsGrey(InkColor(dc, dc.textColor).rgb()) &&
+           (dc.bkMode != OPAQUE || IsGrey(InkColor(dc, dc.bkColor).rgb()));
 }
 
 void PrepareText(QPainter& p, const QRegion& clip) {
@@ -260,7 +267,7 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
     if (updateCp && (dc->textAlign & TA_CENTER) == TA_LEFT) {
         dc->position.x += LengthToLogicalX(*dc, width);
     }
-    QImage* image = SurfaceImage(*dc);
+    QImage* image = SurfaceImage(*dc, GreyInk(*dc));
     if (image == nullptr) {
         return FALSE;
     }
@@ -330,7 +337,7 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
     if (Record(*dc, std::move(record))) {
         return result;
     }
-    QImage* image = SurfaceImage(*dc);
+    QImage* image = SurfaceImage(*dc, GreyInk(*dc));
     if (image == nullptr) {
         return result;
     }

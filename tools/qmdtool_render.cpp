@@ -103,7 +103,7 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
 
     if (png) {
         HDC hdc = CreateCompatibleDC(HDC());
-        HBITMAP bitmap = CreateBitmap(width, height, 1, 32, nullptr);
+        HBITMAP bitmap = CreateGreyBitmap(width, height, FALSE);
         if (!hdc || !bitmap) {
             DeleteDC(hdc);
             DeleteObject(bitmap);

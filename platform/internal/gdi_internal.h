@@ -33,8 +33,9 @@ struct GdiObject {
     COLORREF color = 0;
     // Fonts.
     LOGFONT font;
-    // Bitmaps: Format_RGB32 pixels; a monochrome bitmap holds only black
-    // and white. bitsPixel and planes as created.
+    // Bitmaps: Format_RGB32 pixels, or Format_Grayscale8 for the pictures
+    // the program writes out; a monochrome bitmap holds only black and
+    // white. bitsPixel and planes as created.
     QImage image;
     bool mono = false;
     int planes = 1;
@@ -116,7 +117,9 @@ void ReleaseWindowDC(HDC hdc);
 
 // The pixels a surface draws into: a window's backing image, the selected
 // bitmap, the printer page; null for information and metafile surfaces.
-QImage* SurfaceImage(DcState& dc);
+// Grey surfaces (Format_Grayscale8) stay grey only for callers that handle
+// them; for the others they become 32 bits, which changes no pixel.
+QImage* SurfaceImage(DcState& dc, bool keepGrey = false);
 // A monochrome surface: a memory surface holding a monochrome bitmap.
 bool SurfaceIsMono(const DcState& dc);
 // What may be drawn, in device pixels: the surface bounds and the clip.
@@ -146,6 +149,11 @@ StretchSpan StretchSource(std::int64_t i, std::int64_t s, std::int64_t d, bool m
 std::uint32_t MergeStretched(int mode, std::uint32_t a, std::uint32_t b);
 // The pixels of an image stretched to width by height (both positive).
 QImage StretchImage(const QImage& source, int width, int height, int mode);
+
+// The pixels of a 32-bit image as grey ones or back, exactly: grey v is
+// 0xvvvvvv, and a 32-bit pixel, grey as the callers see to, its low byte.
+// Other formats convert as Qt does; null when out of memory.
+QImage RepackPixels(const QImage& image, QImage::Format format);
 
 // The colour a solid brush paints with on colour surfaces; false for a
 // hollow or unknown brush.

@@ -11,10 +11,11 @@ namespace platform::detail {
 enum class PngDepth { Mono, Grey, Colour };
 PngDepth PngDepthOf(const QImage& image);
 
-// The bytes of a PNG file of image. Black and white and grey RGB32 images are
-// written directly in one bit or eight grey bits per pixel, quickly
-// compressed; anything else goes through Qt's writer. Decoded, the file has
-// the image's pixels. False when it cannot be encoded.
+// The bytes of a PNG file of image. Grey (Format_Grayscale8) images and black
+// and white and grey RGB32 ones are written directly in one bit or eight grey
+// bits per pixel, quickly compressed; anything else goes through Qt's
+// writer. Decoded, the file has the image's pixels. False when it cannot be
+// encoded.
 bool EncodePng(const QImage& image, std::vector<std::uint8_t>* out);
 
 }  // namespace platform::detail

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRegion>
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/internal/gdi_internal.h"
 #include "platform/internal/metafile_internal.h"
@@ -23,6 +24,30 @@ constexpr std::uint32_t PixelOf(COLORREF c) {
 constexpr COLORREF ColorRefOf(std::uint32_t pixel) {
     return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
 }
+
+// Grey surfaces keep one byte per pixel, the r = g = b of a 32-bit one; the
+// bitwise operations give the same byte on them. PixelBits<P> is what the
+// pixel loops need of either kind.
+constexpr bool IsGrey(std::uint32_t pixel) {
+    pixel &= kWhitePixel;
+    return pixel == (pixel & 0xFFu) * 0x010101u;
+}
+template <class P>
+struct PixelBits;
+template <>
+struct PixelBits<std::uint32_t> {
+    static constexpr std::uint32_t kOpaque = 0xFF000000u;
+    static constexpr std::uint32_t kWhite = kWhitePixel;
+    // A pixel of the other kind as one of these.
+    static constexpr std::uint32_t Of(std::uint32_t pixel) { return pixel & kWhitePixel; }
+};
+template <>
+struct PixelBits<std::uint8_t> {
+    static constexpr std::uint32_t kOpaque = 0;
+    static constexpr std::uint32_t kWhite = 0xFF;
+    // Of a grey pixel only.
+    static constexpr std::uint32_t Of(std::uint32_t pixel) { return pixel & 0xFFu; }
+};
 
 // Monochrome surfaces hold black and white only. A colour becomes white when
 // its luminance (0.299 R + 0.587 G + 0.114 B) is at least 128, so light
@@ -141,10 +166,14 @@ struct Target {
     DcState* dc = nullptr;
     QImage* image = nullptr;
     bool mono = false;
+    bool grey = false;  // eight bits a pixel
 };
 // False when the surface has no pixels (information contexts, a printer
 // between pages, a window gone).
 bool OpenTarget(DcState& dc, Target* t);
+// A grey surface about to be drawn on with colour becomes 32 bits first,
+// which changes none of its pixels. The colours are 0xRRGGBB.
+void KeepColours(Target& t, std::initializer_list<std::uint32_t> colours);
 
 // Calls fn(rect) for each rectangle of area that may be drawn, the clip's
 // bands from the top. Reads the clip in place: making a region would cost

@@ -471,6 +471,39 @@ TEST_P(SceneTest, MatchesReference) {
     }
 }
 
+// The pictures the program writes out are drawn on grey surfaces: the same
+// pixels and the same PNG file as on 32-bit ones, for colour and for
+// monochrome bitmaps.
+TEST_P(SceneTest, GreySurfacesDrawItAsThirtyTwoBitOnesDo) {
+    const Scene& s = Scenes()[GetParam()];
+    const int width = s.columns * kCellW;
+    const int height = Rows(s) * kCellH;
+    for (const bool mono : {false, true}) {
+        const std::string what = std::string(s.name) + (mono ? ", monochrome" : "");
+        const HBITMAP bitmaps[] = {CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr),
+                                   CreateGreyBitmap(width, height, mono ? TRUE : FALSE)};
+        harness::Image pixels[2];
+        std::vector<BYTE> png[2];
+        for (int i = 0; i < 2; ++i) {
+            const HDC dc = CreateCompatibleDC(HDC());
+            const HGDIOBJ old = SelectObject(dc, bitmaps[i]);
+            PatBlt(dc, 0, 0, width, height, WHITENESS);
+            DrawScene(dc, s);
+            pixels[i] = harness::SurfaceImage(dc);
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            EXPECT_TRUE(EncodeBitmapAsPng(bitmaps[i], &png[i])) << what;
+        }
+        EXPECT_TRUE(harness::BitmapIsGrey(bitmaps[1])) << what << ": drawn in greys only";
+        const harness::Difference d = harness::CompareImages(pixels[0], pixels[1], width, height);
+        EXPECT_EQ(d.count, 0) << what << ": the first at (" << d.firstX << ", " << d.firstY << ")";
+        EXPECT_EQ(png[0], png[1]) << what;
+        for (const HBITMAP b : bitmaps) {
+            DeleteObject(b);
+        }
+    }
+}
+
 std::vector<std::size_t> SceneIndexes() {
     std::vector<std::size_t> v;
     for (std::size_t i = 0; i < Scenes().size(); ++i) {
