@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -183,10 +184,21 @@ GdiObject* FindGdiObject(HGDIOBJ object) {
     if (lookups.objectAt != nullptr && lookups.object == object.value) {
         return lookups.objectAt;
     }
+    // Every record selects a stock brush between its pens: those are kept
+    // apart, as they are never erased.
+    static GdiObject* stock[SYSTEM_FONT + 2] = {};
+    const bool isStock = object.value < std::size(stock);
+    if (isStock && stock[object.value] != nullptr) {
+        return stock[object.value];
+    }
     auto& objs = G().objects;
     auto it = objs.find(object.value);
     if (it == objs.end()) {
         return nullptr;
+    }
+    if (isStock) {
+        stock[object.value] = &it->second;
+        return &it->second;
     }
     lookups.object = object.value;
     lookups.objectAt = &it->second;

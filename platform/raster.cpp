@@ -162,8 +162,7 @@ enum Cover : std::uint8_t {
 struct Run {
     int x0, x1;
     std::uint8_t cover;
-    std::int32_t next;  // the row's outline run before this one, or the
-                        // fill run after it; -1 at the end
+    std::int32_t next;  // the row's next run of the same layer; -1 at the end
 };
 
 // What one primitive covers, as runs per row in two layers: the outline
@@ -221,16 +220,37 @@ class Spans {
             row.fillLast = k;
             return;
         }
-        if (row.outline >= 0) {
-            Run& o = s_.runs[static_cast<std::size_t>(row.outline)];
+        if (row.outlineRecent >= 0) {
+            Run& o = s_.runs[static_cast<std::size_t>(row.outlineRecent)];
             if (o.cover == c && a <= o.x1 + 1 && b + 1 >= o.x0) {
+                // Grown to either side it may reach its neighbour.
+                row.outlineSorted = row.outlineSorted &&
+                                    (a >= o.x0 || row.outlineRecent == row.outlineFirst) &&
+                                    (b <= o.x1 || row.outlineRecent == row.outlineLast);
                 o.x0 = std::min(o.x0, a);
                 o.x1 = std::max(o.x1, b);
                 return;
             }
         }
-        s_.runs.push_back(Run{a, b, c, row.outline});
-        row.outline = static_cast<std::int32_t>(s_.runs.size() - 1);
+        s_.runs.push_back(Run{a, b, c, -1});
+        const auto k = static_cast<std::int32_t>(s_.runs.size() - 1);
+        row.outlineRecent = k;
+        if (row.outlineLast < 0) {
+            row.outlineFirst = row.outlineLast = k;
+            return;
+        }
+        Run& head = s_.runs[static_cast<std::size_t>(row.outlineFirst)];
+        if (row.outlineSorted && b < head.x0) {
+            // A closed outline comes back along the row's other side, from
+            // the right: put in front, the row stays in order.
+            s_.runs[static_cast<std::size_t>(k)].next = row.outlineFirst;
+            row.outlineFirst = k;
+            return;
+        }
+        Run& tail = s_.runs[static_cast<std::size_t>(row.outlineLast)];
+        row.outlineSorted = row.outlineSorted && a > tail.x1;
+        tail.next = k;
+        row.outlineLast = k;
     }
 
     // Calls f(y, x0, x1, cover) for disjoint runs, row by row from the top,
@@ -240,7 +260,7 @@ class Spans {
         for (std::size_t i = 0; i < s_.rows.size(); ++i) {
             const Row& row = s_.rows[i];
             const int y = area_.top() + static_cast<int>(i);
-            if (row.outline < 0) {
+            if (row.outlineFirst < 0) {
                 for (std::int32_t k = row.fillFirst; k >= 0;) {
                     const Run& r = s_.runs[static_cast<std::size_t>(k)];
                     f(y, r.x0, r.x1, r.cover);
@@ -252,12 +272,45 @@ class Spans {
                 ResolveMixed(y, row, f);
                 continue;
             }
+            if (row.outlineSorted) {
+                // Disjoint and in order as they came: the fill between
+                // them, walking both lists.
+                std::int32_t o = row.outlineFirst;
+                for (std::int32_t k = o; k >= 0;) {
+                    const Run& r = s_.runs[static_cast<std::size_t>(k)];
+                    f(y, r.x0, r.x1, r.cover);
+                    k = r.next;
+                }
+                for (std::int32_t k = row.fillFirst; k >= 0;) {
+                    const Run& r = s_.runs[static_cast<std::size_t>(k)];
+                    int x = r.x0;
+                    while (o >= 0 && s_.runs[static_cast<std::size_t>(o)].x1 < x) {
+                        o = s_.runs[static_cast<std::size_t>(o)].next;
+                    }
+                    for (std::int32_t q = o; q >= 0 && x <= r.x1;) {
+                        const Run& p = s_.runs[static_cast<std::size_t>(q)];
+                        if (p.x0 > r.x1) {
+                            break;
+                        }
+                        if (p.x0 > x) {
+                            f(y, x, p.x0 - 1, kFill);
+                        }
+                        x = std::max(x, p.x1 + 1);
+                        q = p.next;
+                    }
+                    if (x <= r.x1) {
+                        f(y, x, r.x1, kFill);
+                    }
+                    k = r.next;
+                }
+                continue;
+            }
             // The outline's runs in order and merged; then the fill between
             // them. Different covers overlap only where a styled outline
             // comes back to a pixel: that row is resolved the slow way.
             std::vector<Run>& out = s_.outline;
             out.clear();
-            for (std::int32_t k = row.outline; k >= 0;) {
+            for (std::int32_t k = row.outlineFirst; k >= 0;) {
                 const Run& r = s_.runs[static_cast<std::size_t>(k)];
                 out.push_back(r);
                 k = r.next;
@@ -306,9 +359,12 @@ class Spans {
 
   private:
     struct Row {
-        std::int32_t outline = -1;  // newest outline run
+        std::int32_t outlineFirst = -1;
+        std::int32_t outlineLast = -1;
+        std::int32_t outlineRecent = -1;  // the run marked last, which may grow
         std::int32_t fillFirst = -1;
         std::int32_t fillLast = -1;
+        bool outlineSorted = true;  // each run starts past the one before
         bool fillSorted = true;
     };
     struct Event {
@@ -355,7 +411,7 @@ class Spans {
     void ResolveMixed(int y, const Row& row, F& f) {
         std::vector<Event>& ev = s_.events;
         ev.clear();
-        for (std::int32_t k = row.outline; k >= 0;) {
+        for (std::int32_t k = row.outlineFirst; k >= 0;) {
             const Run& q = s_.runs[static_cast<std::size_t>(k)];
             ev.push_back(Event{q.x0, 1, q.cover});
             ev.push_back(Event{q.x1 + 1, -1, q.cover});
@@ -546,14 +602,20 @@ void Stroke(Spans& m, const Path& path, const Pen& pen, bool opaque) {
         const std::int64_t b = even ? FloorDiv(s - 1, 2) : FloorDiv(s, 2);
         disc.emplace_back(static_cast<int>(a), static_cast<int>(b));
     }
-    // Each row of the disc keeps the run it is painting while the path
-    // stays on that row, so a stroke along a row is one run, not one per
-    // path pixel.
+    // Each row of the surface the disc reaches keeps the run it is painting,
+    // in a ring of slots by row, so that a stroke along a row is one run,
+    // and one down a column one run per row, not one per disc row and path
+    // pixel.
     struct Pending {
         std::int64_t y = 0, x0 = 1, x1 = 0;  // x0 > x1: none
     };
+    std::size_t ring = 4;
+    while (ring < 2 * disc.size()) {
+        ring *= 2;
+    }
+    const std::size_t mask = ring - 1;
     static std::vector<Pending> pending;
-    pending.assign(disc.size(), Pending{});
+    pending.assign(ring, Pending{});
     const QRect& area = m.area();
     for (const PathPixel& p : path) {
         // Only the disc's rows on the area.
@@ -567,7 +629,7 @@ void Stroke(Spans& m, const Path& path, const Pen& pen, bool opaque) {
             const std::int64_t y = std::int64_t{p.y} + lo + i;
             const std::int64_t a = std::int64_t{p.x} + disc[i].first;
             const std::int64_t b = std::int64_t{p.x} + disc[i].second;
-            Pending& q = pending[static_cast<std::size_t>(i)];
+            Pending& q = pending[static_cast<std::size_t>(y) & mask];
             if (q.x0 <= q.x1 && q.y == y && a <= q.x1 + 1 && b + 1 >= q.x0) {
                 q.x0 = std::min(q.x0, a);
                 q.x1 = std::max(q.x1, b);
@@ -588,11 +650,6 @@ void Stroke(Spans& m, const Path& path, const Pen& pen, bool opaque) {
 
 // ---- Lines -------------------------------------------------------------------
 
-// Nearest integer to n / d (d > 0), halves rounded up.
-std::int64_t RoundDiv(std::int64_t n, std::int64_t d) {
-    return FloorDiv(2 * n + d, 2 * d);
-}
-
 // The pixels from a toward b, excluding b, that lie in win; index counts
 // from base along the line.
 void LinePixels(QPoint a, QPoint b, const QRect& win, std::int64_t base, Path* out) {
@@ -600,7 +657,11 @@ void LinePixels(QPoint a, QPoint b, const QRect& win, std::int64_t base, Path* o
     const std::int64_t dy = std::int64_t{b.y()} - a.y();
     const std::int64_t adx = dx < 0 ? -dx : dx;
     const std::int64_t ady = dy < 0 ? -dy : dy;
-    if (adx == 0 && ady == 0) {
+    if (adx <= 1 && ady <= 1) {
+        // One step: only a itself.
+        if ((adx | ady) != 0 && win.contains(a)) {
+            out->push_back(PathPixel{a.x(), a.y(), base});
+        }
         return;
     }
     const bool xMajor = adx >= ady;
@@ -617,17 +678,39 @@ void LinePixels(QPoint a, QPoint b, const QRect& win, std::int64_t base, Path* o
     std::int64_t i1 = step > 0 ? hi - major0 : major0 - lo;
     i0 = std::max<std::int64_t>(i0, 0);
     i1 = std::min<std::int64_t>(i1, n - 1);
+    if (i0 > i1) {
+        return;
+    }
+    // The minor offset is i * minorD / n to the nearest, halves up: the
+    // floor q of (2 i minorD + n) / 2n, kept step by step with its
+    // remainder r, which moves q by at most one as |minorD| <= n.
+    const std::int64_t twoN = 2 * n;
+    const std::int64_t num = 2 * i0 * minorD + n;
+    std::int64_t q = FloorDiv(num, twoN);
+    std::int64_t r = num - q * twoN;
+    const std::int64_t dr = 2 * minorD;
+    // Grown only by what the segment may add, never cleared first: the
+    // short pieces of curves come by the hundred.
+    if (out->capacity() - out->size() < static_cast<std::size_t>(i1 - i0 + 1)) {
+        out->reserve(
+            std::max(2 * out->capacity(), out->size() + static_cast<std::size_t>(i1 - i0 + 1)));
+    }
+    std::int64_t major = major0 + step * i0;
     for (std::int64_t i = i0; i <= i1; ++i) {
-        const std::int64_t major = major0 + step * i;
-        const std::int64_t minor = minor0 + RoundDiv(i * minorD, n);
-        if (minor < minorLo || minor > minorHi) {
-            continue;
+        const std::int64_t minor = minor0 + q;
+        if (minor >= minorLo && minor <= minorHi) {
+            out->push_back(PathPixel{static_cast<int>(xMajor ? major : minor),
+                                     static_cast<int>(xMajor ? minor : major), base + i});
         }
-        PathPixel p;
-        p.x = static_cast<int>(xMajor ? major : minor);
-        p.y = static_cast<int>(xMajor ? minor : major);
-        p.index = base + i;
-        out->push_back(p);
+        major += step;
+        r += dr;
+        if (r >= twoN) {
+            r -= twoN;
+            ++q;
+        } else if (r < 0) {
+            r += twoN;
+            --q;
+        }
     }
 }
 
@@ -678,6 +761,26 @@ Span EllipseSpan(const Box& box, std::int64_t y) {
         return s;
     }
     const std::int64_t dy2 = 2 * y + 1 - (box.t + box.b);
+    const std::int64_t c2 = box.l + box.r;
+    if (a2 < (1 << 15) && b2 < (1 << 15)) {
+        // Small enough for 64 bits and for a double's square root.
+        const auto bb = static_cast<std::uint64_t>(b2 * b2);
+        const auto dd = static_cast<std::uint64_t>(dy2 * dy2);
+        if (dd > bb) {
+            return s;
+        }
+        const std::uint64_t q = static_cast<std::uint64_t>(a2 * a2) * (bb - dd) / bb;
+        auto m = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(q)));
+        while (m * m > q) {
+            --m;
+        }
+        while ((m + 1) * (m + 1) <= q) {
+            ++m;
+        }
+        s.l = CeilDiv(c2 - 1 - static_cast<std::int64_t>(m), 2);
+        s.r = FloorDiv(c2 - 1 + static_cast<std::int64_t>(m), 2);
+        return s;
+    }
     const Int128 k = static_cast<Int128>(a2) * a2 *
                      (static_cast<Int128>(b2) * b2 - static_cast<Int128>(dy2) * dy2);
     if (k < 0) {
@@ -685,7 +788,6 @@ Span EllipseSpan(const Box& box, std::int64_t y) {
     }
     const auto q = static_cast<std::uint64_t>(k / (static_cast<Int128>(b2) * b2));
     const auto m = static_cast<std::int64_t>(ISqrt(q));
-    const std::int64_t c2 = box.l + box.r;
     s.l = CeilDiv(c2 - 1 - m, 2);
     s.r = FloorDiv(c2 - 1 + m, 2);
     return s;
@@ -876,33 +978,157 @@ Sweep SweepOf(Direction s, Direction e) {
     return w;
 }
 
-// Orders an outline along the curve from the sweep's start and numbers it.
+// Orders directions counterclockwise from the right as their angle does,
+// in [0, 4): a quarter turn per unit, from ratios of the coordinates. A
+// correctly rounded division gives equal ratios equal keys, and distinct
+// directions within kOrderLimit differ by far more than the rounding.
+double TurnKey(Direction d) {
+    const auto x = static_cast<double>(d.x);
+    const auto y = static_cast<double>(d.y);
+    if (d.y >= 0) {
+        if (d.x > 0) {
+            return y / (x + y);
+        }
+        if (d.x == 0 && d.y == 0) {
+            return 0;  // the centre itself, at angle 0 as atan2 has it
+        }
+        return 1 + -x / (y - x);
+    }
+    if (d.x <= 0) {
+        return 2 + -y / (-x - y);
+    }
+    return 3 + x / (x - y);
+}
+
+// Directions up to this: two distinct ones differ by more than 2^-46 in
+// TurnKey and in angle, far above the rounding of either.
+constexpr std::int64_t kOrderLimit = std::int64_t{1} << 22;
+
+// Orders an outline along the curve from the sweep's start and numbers it:
+// by angle, then distance from the centre, then row and column.
 void OrderAlong(const Box& box, const Sweep& sweep, Path* path) {
+    // Small entries sort faster; the tie-breakers are looked up.
     struct Keyed {
         double angle;
-        std::int64_t dist;
-        PathPixel p;
+        std::uint32_t at;  // index into the path
     };
     static std::vector<Keyed> keyed;
-    keyed.clear();
-    keyed.reserve(path->size());
-    for (const PathPixel& p : *path) {
+    static std::vector<std::int64_t> dist;
+    static Path sorted;
+    const std::size_t n = path->size();
+    keyed.resize(n);
+    dist.resize(n);
+    auto within = [](Direction d) { return std::max(std::abs(d.x), std::abs(d.y)) <= kOrderLimit; };
+    bool exact = within(sweep.s);
+    const double start = TurnKey(sweep.s);
+    for (std::size_t i = 0; i < n; ++i) {
+        const PathPixel& p = (*path)[i];
         const Direction d = PixelDirection(box, p.x, p.y);
-        keyed.push_back(Keyed{sweep.From(d), d.x * d.x + d.y * d.y, p});
+        exact = exact && within(d);
+        double k = TurnKey(d) - start;
+        if (k < 0) {
+            k += 4;
+        } else if (k == 0) {
+            // Along the start: atan2 may put it a hair after the start, or
+            // a hair before, which is the end of the turn.
+            const double f = sweep.From(d);
+            k = f < 3 ? f : 4 + f;
+        }
+        keyed[i] = Keyed{k, static_cast<std::uint32_t>(i)};
+        dist[i] = d.x * d.x + d.y * d.y;
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (!exact) {
+        for (Keyed& k : keyed) {
+            const PathPixel& p = (*path)[k.at];
+            k.angle = sweep.From(PixelDirection(box, p.x, p.y));
+        }
+    }
+    auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.angle != b.angle) {
             return a.angle < b.angle;
         }
-        if (a.dist != b.dist) {
-            return a.dist < b.dist;
+        if (dist[a.at] != dist[b.at]) {
+            return dist[a.at] < dist[b.at];
         }
-        return std::pair(a.p.y, a.p.x) < std::pair(b.p.y, b.p.x);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        (*path)[i] = keyed[i].p;
-        (*path)[i].index = static_cast<std::int64_t>(i);
+        const PathPixel& pa = (*path)[a.at];
+        const PathPixel& pb = (*path)[b.at];
+        return std::pair(pa.y, pa.x) < std::pair(pb.y, pb.x);
+    };
+    // The keys spread evenly round the turn: into as many buckets as there
+    // are pixels by key, each bucket sorted on its own. Equal keys share a
+    // bucket, so the order is the one a single sort gives.
+    {
+        static std::vector<std::uint32_t> starts;
+        static std::vector<Keyed> spread;
+        double lo = std::numeric_limits<double>::max();
+        double hi = std::numeric_limits<double>::lowest();
+        for (const Keyed& k : keyed) {
+            lo = std::min(lo, k.angle);
+            hi = std::max(hi, k.angle);
+        }
+        const std::size_t buckets = std::max<std::size_t>(n, 1);
+        const double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0.0;
+        auto bucketOf = [&](double angle) {
+            const auto b = static_cast<std::size_t>((angle - lo) * scale);
+            return std::min(b, buckets - 1);
+        };
+        starts.assign(buckets + 1, 0);
+        for (const Keyed& k : keyed) {
+            ++starts[bucketOf(k.angle) + 1];
+        }
+        for (std::size_t b = 0; b < buckets; ++b) {
+            starts[b + 1] += starts[b];
+        }
+        spread.resize(n);
+        for (const Keyed& k : keyed) {
+            spread[starts[bucketOf(k.angle)]++] = k;
+        }
+        keyed.swap(spread);
+        // starts[b] is now the end of bucket b.
+        std::size_t begin = 0;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::size_t end = starts[b];
+            if (end - begin > 24) {
+                std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
+                          keyed.begin() + static_cast<std::ptrdiff_t>(end), before);
+            } else {
+                for (std::size_t i = begin + 1; i < end; ++i) {
+                    const Keyed e = keyed[i];
+                    std::size_t j = i;
+                    for (; j > begin && before(e, keyed[j - 1]); --j) {
+                        keyed[j] = keyed[j - 1];
+                    }
+                    keyed[j] = e;
+                }
+            }
+            begin = end;
+        }
     }
+    if (exact) {
+        // Pixels on one ray from the centre: the angle as atan2 rounds it
+        // decides first, as it does for any other direction.
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i + 1;
+            while (j < n && keyed[j].angle == keyed[i].angle) {
+                ++j;
+            }
+            if (j - i > 1) {
+                for (std::size_t k = i; k < j; ++k) {
+                    const PathPixel& p = (*path)[keyed[k].at];
+                    keyed[k].angle = sweep.From(PixelDirection(box, p.x, p.y));
+                }
+                std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
+                          keyed.begin() + static_cast<std::ptrdiff_t>(j), before);
+            }
+            i = j;
+        }
+    }
+    sorted.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        sorted[i] = (*path)[keyed[i].at];
+        sorted[i].index = static_cast<std::int64_t>(i);
+    }
+    path->swap(sorted);
 }
 
 // The pixel where the ray from the centre in direction d leaves the
@@ -1037,46 +1263,60 @@ void ApplyOn(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushP
     static constexpr auto kPattern =
         PatternTable<P>(std::make_integer_sequence<int, R2_WHITE + 1>{});
     const auto rop = static_cast<std::size_t>(std::clamp(t.dc->rop2, R2_BLACK, R2_WHITE));
-    const std::uint32_t penColor = B::Of(pen.color);
-    const std::uint32_t fill = B::Of(brush.solid);
-    bk = B::Of(bk);
     const RowFn<P> solid = kSolid[rop];
     const RowFn<P> pattern = kPattern[rop];
     uchar* const bits = t.image->bits();
     const auto stride = static_cast<std::size_t>(t.image->bytesPerLine());
-    // The clip's rectangles come in bands from the top; rows only go down.
-    const QRect* band = clip.begin;
+    std::uint32_t colour[kPen + 1] = {};
+    colour[kFill] = B::Of(brush.solid);
+    colour[kGap] = B::Of(bk);
+    colour[kPen] = B::Of(pen.color);
     int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
     int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
-    m.Resolve([&](int y, int x0, int x1, std::uint8_t cover) {
-        if (cover == kSkip) {
-            return;
+    auto run = [&](P* row, int y, int a, int b, std::uint8_t cover) {
+        if (cover == kFill && brush.pattern) {
+            pattern(row + a, b - a + 1, static_cast<std::uint32_t>(a), brush.rows[y & 7]);
+        } else {
+            solid(row + a, b - a + 1, colour[cover], 0);
         }
-        while (band != clip.end && band->bottom() < y) {
-            ++band;
-        }
-        auto* row = reinterpret_cast<P*>(bits + static_cast<std::size_t>(y) * stride);
-        for (const QRect* r = band; r != clip.end && r->top() <= y; ++r) {
-            if (r->bottom() < y) {
-                continue;
+        left = std::min(left, a);
+        right = std::max(right, b);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    if (clip.end - clip.begin == 1) {
+        // The spans lie within the area, and the area within the one
+        // rectangle that may be drawn.
+        m.Resolve([&](int y, int x0, int x1, std::uint8_t cover) {
+            if (cover != kSkip) {
+                run(reinterpret_cast<P*>(bits + static_cast<std::size_t>(y) * stride), y, x0, x1,
+                    cover);
             }
-            const int a = std::max({x0, r->left(), clip.image.left()});
-            const int b = std::min({x1, r->right(), clip.image.right()});
-            if (a > b || y < clip.image.top() || y > clip.image.bottom()) {
-                continue;
+        });
+    } else {
+        // The clip's rectangles come in bands from the top; rows only go down.
+        const QRect* band = clip.begin;
+        m.Resolve([&](int y, int x0, int x1, std::uint8_t cover) {
+            if (cover == kSkip) {
+                return;
             }
-            if (cover == kFill && brush.pattern) {
-                pattern(row + a, b - a + 1, static_cast<std::uint32_t>(a), brush.rows[y & 7]);
-            } else {
-                solid(row + a, b - a + 1, cover == kPen ? penColor : (cover == kGap ? bk : fill),
-                      0);
+            while (band != clip.end && band->bottom() < y) {
+                ++band;
             }
-            left = std::min(left, a);
-            right = std::max(right, b);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    });
+            auto* row = reinterpret_cast<P*>(bits + static_cast<std::size_t>(y) * stride);
+            for (const QRect* r = band; r != clip.end && r->top() <= y; ++r) {
+                if (r->bottom() < y) {
+                    continue;
+                }
+                const int a = std::max({x0, r->left(), clip.image.left()});
+                const int b = std::min({x1, r->right(), clip.image.right()});
+                if (a > b || y < clip.image.top() || y > clip.image.bottom()) {
+                    continue;
+                }
+                run(row, y, a, b, cover);
+            }
+        });
+    }
     if (left <= right) {
         SurfaceChanged(*t.dc, QRect(QPoint(left, top), QPoint(right, bottom)));
     }
@@ -1252,8 +1492,9 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
     return TRUE;
 }
 
-// Polyline and Polygon on device points.
-BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
+// Polyline and Polygon on device points; given is the number of points
+// the caller passed.
+BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed, int given) {
     Target t;
     if (!OpenDrawing(dc, &t)) {
         return FALSE;
@@ -1282,12 +1523,16 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
         PolyPath(pts, closed, area.adjusted(-margin, -margin, margin, margin), &path);
         Stroke(m, path, pen, dc.bkMode == OPAQUE);
     }
-    if (!brush.none && pts.size() >= 3) {
+    if (!brush.none && given >= 3) {
         // Scan lines through pixel centres; each edge spans the rows whose
         // centre lies between its ends.
+        // Each edge keeps the crossing of the current row as a quotient and
+        // remainder, stepped from row to row without a division.
         struct Edge {
             std::int64_t x0, y0, x1, y1;
             int dir;
+            std::int64_t x = 0, r = 0;    // crossing: x + r / (2 dy), 0 <= r < 2 dy
+            std::int64_t sx = 0, sr = 0;  // the same per row
         };
         static std::vector<Edge> edges;
         edges.clear();
@@ -1303,29 +1548,60 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
                 edges.push_back(Edge{c.x(), c.y(), a.x(), a.y(), -1});
             }
         }
-        std::sort(edges.begin(), edges.end(),
-                  [](const Edge& a, const Edge& c) { return a.y0 < c.y0; });
-        static std::vector<const Edge*> active;
+        // Sorted by their top row as small keys; the edges stay put.
+        static std::vector<std::pair<int, std::uint32_t>> byTop;
+        byTop.clear();
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            byTop.emplace_back(static_cast<int>(edges[i].y0), static_cast<std::uint32_t>(i));
+        }
+        std::sort(byTop.begin(), byTop.end());
+        static std::vector<Edge*> active;
         static std::vector<std::pair<std::int64_t, int>> xs;
         active.clear();
         std::size_t next = 0;
         const bool winding = dc.polyFillMode == WINDING;
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            while (next < edges.size() && edges[next].y0 <= y) {
-                active.push_back(&edges[next++]);
+            while (next < byTop.size() && byTop[next].first <= y) {
+                // The first pixel whose centre is at or right of the
+                // crossing: the ceiling of num / 2dy.
+                Edge& e = edges[byTop[next++].second];
+                const std::int64_t dy = e.y1 - e.y0;
+                const std::int64_t num =
+                    2 * e.x0 * dy + (2 * std::int64_t{y} + 1 - 2 * e.y0) * (e.x1 - e.x0) - dy;
+                e.x = CeilDiv(num, 2 * dy);
+                e.r = num - (e.x - 1) * 2 * dy - 1;  // num - 1 - 2dy (x - 1) in [0, 2dy)
+                const std::int64_t step = 2 * (e.x1 - e.x0);
+                e.sx = FloorDiv(step, 2 * dy);
+                e.sr = step - e.sx * 2 * dy;
+                active.push_back(&e);
             }
             active.erase(std::remove_if(active.begin(), active.end(),
                                         [&](const Edge* e) { return e->y1 <= y; }),
                          active.end());
             xs.clear();
-            for (const Edge* e : active) {
-                // The first pixel whose centre is at or right of the crossing.
-                const std::int64_t dy = e->y1 - e->y0;
-                const std::int64_t num =
-                    2 * e->x0 * dy + (2 * y + 1 - 2 * e->y0) * (e->x1 - e->x0) - dy;
-                xs.emplace_back(CeilDiv(num, 2 * dy), e->dir);
+            for (Edge* e : active) {
+                xs.emplace_back(e->x, e->dir);
+                const std::int64_t d = 2 * (e->y1 - e->y0);
+                e->x += e->sx;
+                e->r += e->sr;
+                if (e->r >= d) {
+                    e->r -= d;
+                    ++e->x;
+                }
             }
-            std::sort(xs.begin(), xs.end());
+            // A row crosses a handful of edges.
+            if (xs.size() > 16) {
+                std::sort(xs.begin(), xs.end());
+            } else {
+                for (std::size_t i = 1; i < xs.size(); ++i) {
+                    const auto e = xs[i];
+                    std::size_t j = i;
+                    for (; j > 0 && e < xs[j - 1]; --j) {
+                        xs[j] = xs[j - 1];
+                    }
+                    xs[j] = e;
+                }
+            }
             int wind = 0;
             for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
                 wind = winding ? wind + xs[i].second : (wind ^ 1);
@@ -1339,23 +1615,57 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed) {
     return TRUE;
 }
 
-// Valid until the next call.
-const std::vector<QPoint>& DevicePoints(const DcState& dc, const POINT* points, int count) {
+// Valid until the next call. A point equal to the one before adds no
+// segment and no edge, and a closed path's last point equal to its first
+// only a closing segment of no length: curves shrunk to a few pixels repeat
+// most of their points, so those are left out.
+const std::vector<QPoint>& DevicePoints(const DcState& dc, const POINT* points, int count,
+                                        bool closed) {
     static std::vector<QPoint> pts;
     pts.clear();
     pts.reserve(static_cast<std::size_t>(count));
+    auto add = [&](int x, int y) {
+        if (pts.empty() || pts.back().x() != x || pts.back().y() != y) {
+            pts.emplace_back(x, y);
+        }
+    };
     if (dc.mapMode != MM_ANISOTROPIC) {
         // Only the origins move a point: what ToDevice gives, within Lim.
         const std::int64_t dx = std::int64_t{dc.viewportOrg.x} - dc.windowOrg.x;
         const std::int64_t dy = std::int64_t{dc.viewportOrg.y} - dc.windowOrg.y;
         for (int i = 0; i < count; ++i) {
-            pts.emplace_back(Lim(points[i].x + dx), Lim(points[i].y + dy));
+            add(Lim(points[i].x + dx), Lim(points[i].y + dy));
         }
-        return pts;
+    } else {
+        // ToDevice per axis, inline: the turned curves map 180 points each.
+        // A numerator that fits 32 bits divides in 32 bits, truncating the
+        // same way.
+        struct Axis {
+            std::int64_t from, fromExt, toExt, to;
+            int Map(int v) const {
+                if (fromExt == 0) {
+                    return Lim(to);
+                }
+                const std::int64_t n = (v - from) * toExt;
+                if (fromExt == toExt) {
+                    return Lim(v - from + to);
+                }
+                if (n > INT32_MIN && n <= INT32_MAX && fromExt > INT32_MIN &&
+                    fromExt <= INT32_MAX) {
+                    return Lim(static_cast<std::int32_t>(n) / static_cast<std::int32_t>(fromExt) +
+                               to);
+                }
+                return Lim(n / fromExt + to);
+            }
+        };
+        const Axis ax{dc.windowOrg.x, dc.windowExt.x, dc.viewportExt.x, dc.viewportOrg.x};
+        const Axis ay{dc.windowOrg.y, dc.windowExt.y, dc.viewportExt.y, dc.viewportOrg.y};
+        for (int i = 0; i < count; ++i) {
+            add(ax.Map(points[i].x), ay.Map(points[i].y));
+        }
     }
-    for (int i = 0; i < count; ++i) {
-        const QPoint p = ToDevice(dc, points[i].x, points[i].y);
-        pts.emplace_back(Lim(p.x()), Lim(p.y()));
+    if (closed && pts.size() > 1 && pts.back() == pts.front()) {
+        pts.pop_back();
     }
     return pts;
 }
@@ -1425,7 +1735,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
         return TRUE;
     }
     const POINT pts[2] = {from, POINT{x, y}};
-    return DrawPoly(*dc, DevicePoints(*dc, pts, 2), false);
+    return DrawPoly(*dc, DevicePoints(*dc, pts, 2, false), false, 2);
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
@@ -1439,7 +1749,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
         Record(*dc, std::move(r));
         return TRUE;
     }
-    return DrawPoly(*dc, DevicePoints(*dc, points, count), false);
+    return DrawPoly(*dc, DevicePoints(*dc, points, count, false), false, count);
 }
 
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
@@ -1453,7 +1763,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
         Record(*dc, std::move(r));
         return TRUE;
     }
-    return DrawPoly(*dc, DevicePoints(*dc, points, count), true);
+    return DrawPoly(*dc, DevicePoints(*dc, points, count, true), true, count);
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {

@@ -327,6 +327,118 @@ TEST_P(RasterDifferential, SpanRasteriserMatchesMaskOracle) {
     }
 }
 
+// Shapes far larger than the surface, whose outline crosses it: directions
+// from the centre beyond what is ordered without the arc tangent, corners
+// past the 64-bit row arithmetic, and both sides of each bound.
+TEST(RasterDifferentialLarge, HugeShapesCrossingTheSurface) {
+    struct Big {
+        Kind kind;
+        int half;  // half the box's width and height
+        int penStyle;
+        int bkMode;
+    };
+    static constexpr Big kBig[] = {
+        {Kind::Ellipse, 16383, PS_DASH, OPAQUE},         {Kind::Ellipse, 16384, PS_DOT, OPAQUE},
+        {Kind::Ellipse, 40000, PS_DASHDOT, TRANSPARENT}, {Kind::Ellipse, 2097000, PS_DOT, OPAQUE},
+        {Kind::Ellipse, 2098000, PS_DOT, OPAQUE},        {Kind::Ellipse, 6000000, PS_DASH, OPAQUE},
+        {Kind::Arc, 2000000, PS_DASHDOTDOT, OPAQUE},     {Kind::Arc, 5000000, PS_DOT, TRANSPARENT},
+        {Kind::Pie, 1500000, PS_DASH, OPAQUE},           {Kind::Pie, 30000000, PS_DOT, OPAQUE},
+        {Kind::Chord, 3000000, PS_DASHDOT, OPAQUE},      {Kind::RoundRect, 20000, PS_DOT, OPAQUE},
+    };
+    for (const Big& b : kBig) {
+        // The left end of the box on the surface, its top and bottom far
+        // beyond; and one with the top of the outline crossing it instead.
+        for (const bool top : {false, true}) {
+            Case c;
+            c.kind = b.kind;
+            c.penStyle = b.penStyle;
+            c.bkMode = b.bkMode;
+            c.bkColor = RGB(128, 128, 128);
+            c.brush = GRAY_BRUSH;
+            const int l = top ? kW / 2 - b.half : 9;
+            const int t = top ? 7 : kH / 2 - b.half;
+            c.pts = {POINT{l, t}, POINT{l + 2 * b.half, t + 2 * b.half}};
+            if (b.kind == Kind::RoundRect) {
+                c.pts.push_back(POINT{b.half, b.half});
+            } else if (b.kind != Kind::Ellipse) {
+                // Round the part on the surface: from just above the
+                // left end to just below it, or from the right to the left.
+                if (top) {
+                    c.pts.push_back(POINT{l + 2 * b.half, t + b.half});
+                    c.pts.push_back(POINT{l, t + b.half});
+                } else {
+                    c.pts.push_back(POINT{l + b.half - 5, t + b.half - 3});
+                    c.pts.push_back(POINT{l, t + b.half + 3});
+                }
+            }
+            const QImage want = Render(c, true);
+            const QImage got = Render(c, false);
+            EXPECT_EQ(FirstDifference(want, got), "") << Describe(c, 0, b.half);
+            // The outline does cross the surface.
+            Case fillOnly = c;
+            fillOnly.penStyle = PS_NULL;
+            EXPECT_NE(FirstDifference(Render(fillOnly, false), got), "") << Describe(c, 0, b.half);
+        }
+    }
+}
+
+// Curves of many points shrunk to a few pixels, as a turned ellipse is
+// drawn when zoomed out: most points repeat the one before, and a closed
+// one may end on its first point. Styled pens number the pixels along the
+// whole path, so a dropped or doubled segment shows.
+TEST(RasterDifferentialCurves, RepeatedPointsDrawAsTheOracleDoes) {
+    struct Curve {
+        Kind kind;
+        double rx, ry;
+        int penStyle;
+        int penWidth;
+        bool closeOnFirst;  // the last point repeats the first
+        bool clipped;
+    };
+    static constexpr Curve kCurves[] = {
+        {Kind::Polygon, 6, 4, PS_DOT, 1, false, false},
+        {Kind::Polygon, 6, 4, PS_DASHDOT, 1, true, false},
+        {Kind::Polygon, 2, 1, PS_SOLID, 1, true, false},
+        {Kind::Polygon, 0.4, 0.4, PS_DOT, 1, true, false},  // every point the same
+        {Kind::Polygon, 11, 3, PS_DASHDOTDOT, 1, false, true},
+        {Kind::Polygon, 9, 7, PS_SOLID, 3, true, true},
+        {Kind::Polyline, 6, 4, PS_DOT, 1, true, false},
+        {Kind::Polyline, 10, 2, PS_DASH, 1, false, true},
+        {Kind::Polyline, 0.4, 0.4, PS_SOLID, 1, false, false},
+    };
+    for (const Curve& k : kCurves) {
+        for (const int mode : {TRANSPARENT, OPAQUE}) {
+            Case c;
+            c.kind = k.kind;
+            c.penStyle = k.penStyle;
+            c.penWidth = k.penWidth;
+            c.bkMode = mode;
+            c.bkColor = RGB(128, 128, 128);
+            c.brush = LTGRAY_BRUSH;
+            c.rop = R2_XORPEN;
+            c.penColor = RGB(255, 255, 255);
+            c.backdrop = 0xFF404040u;
+            if (k.clipped) {
+                c.clip = {QRect(0, 0, kW, kH / 2 + 1), QRect(kW / 2, kH / 2 + 1, kW, kH)};
+            }
+            const double turn = 0.6;
+            for (int i = 0; i < 180; ++i) {
+                const double t = i * 6.283185308 / 179.0;
+                const double x = k.rx * std::cos(t);
+                const double y = k.ry * std::sin(t);
+                c.pts.push_back(
+                    POINT{kW / 2 + static_cast<int>(x * std::cos(turn) - y * std::sin(turn)),
+                          kH / 2 + static_cast<int>(y * std::cos(turn) + x * std::sin(turn))});
+            }
+            if (k.closeOnFirst) {
+                c.pts.push_back(c.pts.front());
+            }
+            EXPECT_EQ(FirstDifference(Render(c, true), Render(c, false)), "")
+                << Describe(c, 0, static_cast<int>(&k - kCurves));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryKind, RasterDifferential,
                          ::testing::Values(Kind::Line, Kind::Polyline, Kind::Polygon,
                                            Kind::Rectangle, Kind::RoundRect, Kind::Ellipse,
