@@ -13,7 +13,8 @@
 int main(int argc, char** argv) {
     // Reading the font configuration is most of the first font's cost; it
     // runs while Qt connects to the display, and Qt's font database then
-    // finds it loaded.
+    // finds it loaded. Fontconfig guards its own initialisation, so Qt may
+    // reach for it meanwhile.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     fontConfiguration.join();

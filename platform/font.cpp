@@ -444,14 +444,18 @@ RealFont CachedRealize(const LOGFONT& lf, int cell, int width) {
                           lf.lfCharSet, lf.lfPitchAndFamily, lf.lfHeight,    lf.lfWidth};
     key.append(reinterpret_cast<const char*>(fields), sizeof fields);
     key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
-    const auto it = cache.find(key);
-    if (it != cache.end()) {
-        return it->second;
+    // The fields left out of the key change nothing that is realised; the
+    // caller's own description is handed back all the same.
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        if (cache.size() > 512) {
+            cache.clear();
+        }
+        it = cache.emplace(key, Realize(lf, cell, width)).first;
     }
-    if (cache.size() > 512) {
-        cache.clear();
-    }
-    return cache.emplace(key, Realize(lf, cell, width)).first->second;
+    RealFont rf = it->second;
+    rf.logFont = lf;
+    return rf;
 }
 
 int MulDivRound(int value, int numerator, int denominator) {

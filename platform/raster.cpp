@@ -834,11 +834,50 @@ struct Shape {
     }
 };
 
-// The pixels of the shape with a 4-neighbour outside it, in rows y0..y1 and
-// columns x0..x1.
-void Boundary(const Shape& shape, const QRect& win, Path* out) {
-    const std::int64_t y0 = std::max<std::int64_t>(win.top(), shape.box.t);
-    const std::int64_t y1 = std::min<std::int64_t>(win.bottom(), shape.box.b - 1);
+// A shape's rows from y0 to y1 worked out once: the outline and the fill
+// ask for the same ones, and an ellipse row costs a square root.
+class ShapeRows {
+  public:
+    ShapeRows(const Shape& shape, std::int64_t y0, std::int64_t y1)
+        : shape_(shape), y0_(std::max(y0, shape.box.t)), rows_(Store()) {
+        y1 = std::min(y1, shape.box.b - 1);
+        rows_.clear();
+        if (y0_ > y1) {
+            y0_ = 0;  // none kept, and y - y0_ stays in range
+            return;
+        }
+        for (std::int64_t y = y0_; y <= y1; ++y) {
+            rows_.push_back(shape.Row(y));
+        }
+    }
+    ShapeRows(const ShapeRows&) = delete;
+    ShapeRows& operator=(const ShapeRows&) = delete;
+
+    const Box& box() const { return shape_.box; }
+    Span Row(std::int64_t y) const {
+        const std::int64_t i = y - y0_;
+        if (i >= 0 && i < static_cast<std::int64_t>(rows_.size())) {
+            return rows_[static_cast<std::size_t>(i)];
+        }
+        return shape_.Row(y);
+    }
+
+  private:
+    static std::vector<Span>& Store() {
+        static std::vector<Span> store;
+        return store;
+    }
+    const Shape& shape_;
+    std::int64_t y0_;
+    std::vector<Span>& rows_;
+};
+
+// The pixels of the shape with a 4-neighbour outside it, within win, as
+// out(y, x0, x1) runs along each row.
+template <class Emit>
+void Boundary(const ShapeRows& shape, const QRect& win, Emit&& out) {
+    const std::int64_t y0 = std::max<std::int64_t>(win.top(), shape.box().t);
+    const std::int64_t y1 = std::min<std::int64_t>(win.bottom(), shape.box().b - 1);
     if (y0 > y1) {
         return;
     }
@@ -876,8 +915,8 @@ void Boundary(const Shape& shape, const QRect& win, Path* out) {
                 auto [a, b] = runs[k];
                 a = std::max({a, next, std::int64_t{win.left()}});
                 b = std::min<std::int64_t>(b, win.right());
-                for (std::int64_t x = a; x <= b; ++x) {
-                    out->push_back(PathPixel{static_cast<int>(x), static_cast<int>(y), 0});
+                if (a <= b) {
+                    out(y, a, b);
                 }
                 next = std::max(next, b + 1);
             }
@@ -1335,6 +1374,48 @@ void Apply(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPai
     }
 }
 
+// The pixels of a path, none twice, in the pen's colour, all of them
+// drawable: what Apply makes of them, without the spans.
+template <class P>
+void ApplyPathOn(Target& t, const Path& path, std::uint32_t colour) {
+    static constexpr auto kSolid = SolidTable<P>(std::make_integer_sequence<int, R2_WHITE + 1>{});
+    const RowFn<P> solid =
+        kSolid[static_cast<std::size_t>(std::clamp(t.dc->rop2, R2_BLACK, R2_WHITE))];
+    uchar* const bits = t.image->bits();
+    const auto stride = static_cast<std::size_t>(t.image->bytesPerLine());
+    const std::uint32_t c = PixelBits<P>::Of(colour);
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    auto flush = [&](int y, int a, int b) {
+        solid(reinterpret_cast<P*>(bits + static_cast<std::size_t>(y) * stride) + a, b - a + 1, c,
+              0);
+        left = std::min(left, a);
+        right = std::max(right, b);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    // Neighbours along a row make one run.
+    int y = 0, x0 = 1, x1 = 0;
+    for (const PathPixel& p : path) {
+        if (p.y == y && (p.x == x1 + 1 || p.x == x0 - 1)) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            continue;
+        }
+        if (x0 <= x1) {
+            flush(y, x0, x1);
+        }
+        y = p.y;
+        x0 = x1 = p.x;
+    }
+    if (x0 <= x1) {
+        flush(y, x0, x1);
+    }
+    if (left <= right) {
+        SurfaceChanged(*t.dc, QRect(QPoint(left, top), QPoint(right, bottom)));
+    }
+}
+
 QRect Grow(const Box& box, int margin) {
     const std::int64_t l = box.l - margin;
     const std::int64_t t = box.t - margin;
@@ -1394,7 +1475,34 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
         sweep = SweepOf(sd, ed);
     }
 
-    if (!pen.none) {
+    const bool outlineRows = !pen.none && shape.kind != ShapeKind::Rectangle;
+    std::int64_t rowsTop = brush.none ? std::numeric_limits<std::int64_t>::max() : area.top();
+    std::int64_t rowsBottom = brush.none ? std::numeric_limits<std::int64_t>::min() : area.bottom();
+    if (outlineRows) {
+        rowsTop = std::min<std::int64_t>(rowsTop, std::int64_t{win.top()} - 1);
+        rowsBottom = std::max<std::int64_t>(rowsBottom, std::int64_t{win.bottom()} + 1);
+    }
+    const ShapeRows rows(shape, rowsTop, rowsBottom);
+
+    const bool thinSolid = !pen.none && pen.width <= 1 && Pattern(pen.style).solid;
+    const Box& bx = shape.box;
+    if (outlineRows && part == Part::Closed && thinSolid) {
+        // A solid thin outline is its boundary runs as they are.
+        Boundary(rows, win, [&](std::int64_t y, std::int64_t a, std::int64_t b) {
+            m.MarkSpan(static_cast<int>(y), a, b, kPen);
+        });
+    } else if (thinSolid && shape.kind == ShapeKind::Rectangle && bx.W() > 1 && bx.H() > 1) {
+        // The four sides' pixels: the top and bottom rows whole, the two
+        // columns between them.
+        m.MarkSpan(static_cast<int>(bx.t), bx.l, bx.r - 1, kPen);
+        m.MarkSpan(static_cast<int>(bx.b - 1), bx.l, bx.r - 1, kPen);
+        const std::int64_t y0 = std::max<std::int64_t>(bx.t + 1, area.top());
+        const std::int64_t y1 = std::min<std::int64_t>(bx.b - 2, area.bottom());
+        for (std::int64_t y = y0; y <= y1; ++y) {
+            m.MarkSpan(static_cast<int>(y), bx.l, bx.l, kPen);
+            m.MarkSpan(static_cast<int>(y), bx.r - 1, bx.r - 1, kPen);
+        }
+    } else if (!pen.none) {
         static Path store;
         Path& path = store;
         path.clear();
@@ -1412,7 +1520,11 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
                 PolyPath(corners, true, win, &path);
             }
         } else {
-            Boundary(shape, win, &path);
+            Boundary(rows, win, [&](std::int64_t y, std::int64_t a, std::int64_t b) {
+                for (std::int64_t x = a; x <= b; ++x) {
+                    path.push_back(PathPixel{static_cast<int>(x), static_cast<int>(y), 0});
+                }
+            });
             if (part != Part::Closed && !sweep.whole) {
                 path.erase(
                     std::remove_if(path.begin(), path.end(),
@@ -1463,7 +1575,7 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
         const auto [ex, ey] = onEllipse(ed);
         const bool partial = part != Part::Closed && !sweep.whole;
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            const Span s = shape.Row(y);
+            const Span s = rows.Row(y);
             if (s.Empty()) {
                 continue;
             }
@@ -1514,6 +1626,25 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed, int give
                            .intersected(clip.bounds);
     if (area.isEmpty() || !clip.Meets(area)) {
         return TRUE;  // nothing of it may be drawn
+    }
+    if (pts.size() == 2 && !closed && !pen.none && pen.width <= 1 && Pattern(pen.style).solid &&
+        clip.end - clip.begin == 1) {
+        // One thin solid segment, the commonest record: its pixels are
+        // distinct and, within the area, all drawable.
+        static Path line;
+        line.clear();
+        LinePixels(pts[0], pts[1], area, 0, &line);
+        std::uint32_t bk = PixelOf(dc.bkColor);
+        if (t.mono) {
+            bk = MonoOf(bk);
+        }
+        KeepColours(t, {pen.color, brush.solid, bk});
+        if (t.grey) {
+            ApplyPathOn<std::uint8_t>(t, line, pen.color);
+        } else {
+            ApplyPathOn<std::uint32_t>(t, line, pen.color);
+        }
+        return TRUE;
     }
     Spans m(area);
     if (!pen.none) {

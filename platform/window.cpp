@@ -96,6 +96,10 @@ struct State {
     // Inside a peek that removes nothing: whatever Qt's events would send to
     // a window procedure waits in the queue instead.
     int passivePump = 0;
+    // The last full pump was a passive peek's, at this time: peeks in a row
+    // within the same millisecond leave the window system's queue alone.
+    bool peeking = false;
+    DWORD peekPumpedAt = 0;
     std::map<WPARAM, std::function<void()>> deferred;
     WPARAM nextDeferred = 1;
     // A press went to the capture window: the rest of that button's events
@@ -439,13 +443,25 @@ void PumpQt() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     UpdateFrameMargins();
+    S().peeking = false;
 }
 
-// Pumps Qt for a peek that removes nothing.
+// Pumps Qt for a peek that removes nothing. A job that peeks between small
+// steps (the grid dots, a row at a time) would otherwise poll the window
+// system on every step: Qt's own posted events (updates, close requests)
+// are delivered each time, the window system only once the clock has moved.
 void PumpQtPassively() {
     State& s = S();
     ++s.passivePump;
-    PumpQt();
+    const DWORD now = Now();
+    if (s.peeking && now == s.peekPumpedAt) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+        PumpQt();
+        s.peeking = true;
+        s.peekPumpedAt = now;
+    }
     --s.passivePump;
 }
 
@@ -472,6 +488,7 @@ void WaitForInput() {
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    s.peeking = false;
 }
 
 void RemoveQueuedFor(HWND hwnd) {
@@ -1009,6 +1026,7 @@ void ResetWindowState() {
     s.queue.clear();
     s.deferred.clear();
     s.passivePump = 0;
+    s.peeking = false;
     s.pressTakenByCapture = false;
     s.quitPending = false;
     s.quitCode = 0;

@@ -439,6 +439,48 @@ TEST(RasterDifferentialCurves, RepeatedPointsDrawAsTheOracleDoes) {
     }
 }
 
+// Thin solid outlines, drawn without the general stroke: with XOR a pixel
+// drawn twice or left out shows. Boxes down to two pixels, where the top
+// and bottom rows touch; lines in every octant, leaving and crossing one
+// clip rectangle.
+TEST(RasterDifferentialThin, SolidOutlinesDrawEachPixelOnce) {
+    struct Thin {
+        Kind kind;
+        POINT a, b;
+    };
+    static constexpr Thin kThin[] = {
+        {Kind::Rectangle, {5, 5}, {7, 7}},     {Kind::Rectangle, {5, 5}, {7, 8}},
+        {Kind::Rectangle, {5, 5}, {8, 7}},     {Kind::Rectangle, {2, 3}, {40, 30}},
+        {Kind::Rectangle, {-9, -9}, {70, 60}}, {Kind::Ellipse, {5, 5}, {7, 7}},
+        {Kind::Ellipse, {5, 5}, {8, 6}},       {Kind::Ellipse, {3, 2}, {41, 19}},
+        {Kind::Ellipse, {-20, 4}, {50, 90}},   {Kind::RoundRect, {3, 4}, {30, 25}},
+        {Kind::Line, {10, 10}, {30, 14}},      {Kind::Line, {30, 14}, {10, 10}},
+        {Kind::Line, {10, 10}, {14, 30}},      {Kind::Line, {14, 30}, {10, 10}},
+        {Kind::Line, {10, 30}, {30, 26}},      {Kind::Line, {26, 10}, {10, 30}},
+        {Kind::Line, {-15, 20}, {90, 21}},     {Kind::Line, {20, -15}, {21, 90}},
+        {Kind::Line, {-30, -20}, {90, 70}},    {Kind::Line, {12, 12}, {13, 13}},
+    };
+    for (const Thin& k : kThin) {
+        for (const bool clipped : {false, true}) {
+            Case c;
+            c.kind = k.kind;
+            c.pts = {k.a, k.b};
+            if (k.kind == Kind::RoundRect) {
+                c.pts.push_back(POINT{9, 7});
+            }
+            c.brush = LTGRAY_BRUSH;
+            c.rop = R2_XORPEN;
+            c.penColor = RGB(255, 255, 255);
+            c.backdrop = 0xFF404040u;
+            if (clipped) {
+                c.clip = {QRect(8, 6, 17, 13)};
+            }
+            EXPECT_EQ(FirstDifference(Render(c, true), Render(c, false)), "")
+                << Describe(c, 0, static_cast<int>(&k - kThin));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryKind, RasterDifferential,
                          ::testing::Values(Kind::Line, Kind::Polyline, Kind::Polygon,
                                            Kind::Rectangle, Kind::RoundRect, Kind::Ellipse,
