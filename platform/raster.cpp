@@ -1679,23 +1679,46 @@ BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed, int give
                 edges.push_back(Edge{c.x(), c.y(), a.x(), a.y(), -1});
             }
         }
-        // Sorted by their top row as small keys; the edges stay put.
-        static std::vector<std::pair<int, std::uint32_t>> byTop;
-        byTop.clear();
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            byTop.emplace_back(static_cast<int>(edges[i].y0), static_cast<std::uint32_t>(i));
+        // Edges in the order of the row they join at, counted into one bucket
+        // per row of the area (those starting above it join at its top); the
+        // order within a row does not matter, as each row's crossings are
+        // sorted by value.
+        const int top = area.top();
+        const auto rows = static_cast<std::size_t>(area.height());
+        static std::vector<std::uint32_t> firstOfRow;
+        static std::vector<std::uint32_t> byTop;
+        firstOfRow.assign(rows + 1, 0);
+        auto bucketOf = [&](const Edge& e) {
+            return static_cast<std::size_t>(std::max<std::int64_t>(e.y0, top) - top);
+        };
+        for (const Edge& e : edges) {
+            if (e.y0 <= area.bottom()) {
+                ++firstOfRow[bucketOf(e) + 1];
+            }
         }
-        std::sort(byTop.begin(), byTop.end());
+        for (std::size_t b = 1; b <= rows; ++b) {
+            firstOfRow[b] += firstOfRow[b - 1];
+        }
+        byTop.resize(firstOfRow[rows]);
+        {
+            static std::vector<std::uint32_t> fill;
+            fill.assign(firstOfRow.begin(), firstOfRow.end() - 1);
+            for (std::size_t i = 0; i < edges.size(); ++i) {
+                if (edges[i].y0 <= area.bottom()) {
+                    byTop[fill[bucketOf(edges[i])]++] = static_cast<std::uint32_t>(i);
+                }
+            }
+        }
         static std::vector<Edge*> active;
         static std::vector<std::pair<std::int64_t, int>> xs;
         active.clear();
-        std::size_t next = 0;
         const bool winding = dc.polyFillMode == WINDING;
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            while (next < byTop.size() && byTop[next].first <= y) {
+            const auto row = static_cast<std::size_t>(y - top);
+            for (std::uint32_t k = firstOfRow[row]; k < firstOfRow[row + 1]; ++k) {
                 // The first pixel whose centre is at or right of the
                 // crossing: the ceiling of num / 2dy.
-                Edge& e = edges[byTop[next++].second];
+                Edge& e = edges[byTop[k]];
                 const std::int64_t dy = e.y1 - e.y0;
                 const std::int64_t num =
                     2 * e.x0 * dy + (2 * std::int64_t{y} + 1 - 2 * e.y0) * (e.x1 - e.x0) - dy;
