@@ -189,17 +189,62 @@ Case MakeCase(Random& r, Kind kind) {
 }
 
 // Backdrop, state and primitive on one surface, through either rasteriser.
-QImage Render(const Case& c, bool oracle) {
+// An 8-bit grey surface, as the pictures the program makes are drawn on.
+class GreySurface {
+  public:
+    GreySurface(int width, int height, bool mono) {
+        HDC display = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        dc_ = CreateCompatibleDC(display);
+        DeleteDC(display);
+        bitmap_ = CreateGreyBitmap(width, height, mono ? TRUE : FALSE);
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    ~GreySurface() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    GreySurface(const GreySurface&) = delete;
+    GreySurface& operator=(const GreySurface&) = delete;
+    HDC dc() const { return dc_; }
+    QImage* Image() const { return &platform::detail::FindGdiObject(bitmap_)->image; }
+
+  private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+};
+
+template <class S>
+QImage RenderOn(S& s, const Case& c, bool oracle);
+
+// The span side may draw on a grey surface: its pixels must be the same.
+QImage Render(const Case& c, bool oracle, bool grey = false) {
+    if (grey) {
+        GreySurface s(kW, kH, c.mono);
+        return RenderOn(s, c, oracle);
+    }
     Surface s(kW, kH, c.mono);
+    return RenderOn(s, c, oracle);
+}
+
+template <class S>
+QImage RenderOn(S& s, const Case& c, bool oracle) {
     QImage* img = s.Image();
     std::mt19937 noise(c.backdrop);
+    const bool greyImage = img->format() == QImage::Format_Grayscale8;
     for (int y = 0; y < kH; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(img->scanLine(y));
         for (int x = 0; x < kW; ++x) {
             static constexpr std::uint32_t kGreys[] = {0xFF000000u, 0xFF404040u, 0xFF808080u,
                                                        0xFFC0C0C0u, 0xFFFFFFFFu};
             const std::uint32_t v = noise();
-            row[x] = c.mono ? ((v & 1) ? 0xFFFFFFFFu : 0xFF000000u) : kGreys[v % 5];
+            const std::uint32_t p = c.mono ? ((v & 1) ? 0xFFFFFFFFu : 0xFF000000u) : kGreys[v % 5];
+            if (greyImage) {
+                img->scanLine(y)[x] = static_cast<uchar>(p);
+            } else {
+                row[x] = p;
+            }
         }
     }
     const HDC dc = s.dc();
@@ -318,10 +363,12 @@ TEST_P(RasterDifferential, SpanRasteriserMatchesMaskOracle) {
     for (int i = 0; i < n && failures < 5; ++i) {
         const Case c = MakeCase(r, kind);
         const QImage want = Render(c, true);
-        const QImage got = Render(c, false);
+        // Every other case on a grey surface.
+        const bool grey = i % 2 == 1;
+        const QImage got = Render(c, false, grey);
         const std::string diff = FirstDifference(want, got);
         if (!diff.empty()) {
-            ADD_FAILURE() << Describe(c, seed, i) << ": " << diff;
+            ADD_FAILURE() << Describe(c, seed, i) << (grey ? " (grey)" : "") << ": " << diff;
             ++failures;
         }
     }
