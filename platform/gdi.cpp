@@ -148,7 +148,7 @@ std::int64_t MapAxis(std::int64_t v, std::int64_t fromOrg, std::int64_t fromExt,
     if (fromExt == toExt) {
         return v - fromOrg + toOrg;  // the same as below, without a division
     }
-    return (v - fromOrg) * toExt / fromExt + toOrg;  // C++ division truncates toward zero
+    return ExtentDivisor(fromExt).Divide((v - fromOrg) * toExt) + toOrg;  // toward zero
 }
 
 bool Anisotropic(const DcState& dc) {

@@ -1796,6 +1796,9 @@ const std::vector<QPoint>& DevicePoints(const DcState& dc, const POINT* points, 
         // same way.
         struct Axis {
             std::int64_t from, fromExt, toExt, to;
+            ExtentDivisor div;
+            Axis(std::int64_t f, std::int64_t fe, std::int64_t te, std::int64_t t)
+                : from(f), fromExt(fe), toExt(te), to(t), div(fe) {}
             int Map(int v) const {
                 if (fromExt == 0) {
                     return Lim(to);
@@ -1804,16 +1807,11 @@ const std::vector<QPoint>& DevicePoints(const DcState& dc, const POINT* points, 
                 if (fromExt == toExt) {
                     return Lim(v - from + to);
                 }
-                if (n > INT32_MIN && n <= INT32_MAX && fromExt > INT32_MIN &&
-                    fromExt <= INT32_MAX) {
-                    return Lim(static_cast<std::int32_t>(n) / static_cast<std::int32_t>(fromExt) +
-                               to);
-                }
-                return Lim(n / fromExt + to);
+                return Lim(div.Divide(n) + to);
             }
         };
-        const Axis ax{dc.windowOrg.x, dc.windowExt.x, dc.viewportExt.x, dc.viewportOrg.x};
-        const Axis ay{dc.windowOrg.y, dc.windowExt.y, dc.viewportExt.y, dc.viewportOrg.y};
+        const Axis ax(dc.windowOrg.x, dc.windowExt.x, dc.viewportExt.x, dc.viewportOrg.x);
+        const Axis ay(dc.windowOrg.y, dc.windowExt.y, dc.viewportExt.y, dc.viewportOrg.y);
         for (int i = 0; i < count; ++i) {
             add(ax.Map(points[i].x), ay.Map(points[i].y));
         }

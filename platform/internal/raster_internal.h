@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
@@ -205,5 +206,32 @@ MetaRecord BrushRecord(MetaOp op, HBRUSH brush);
 
 // Bytes per row of a bitmap's bits: rows padded to 16 bits.
 int BitmapRowBytes(const GdiObject& bitmap);
+
+// Truncating division by a divisor fixed over many points. The view maps
+// by a window extent of 256: by a positive power of two the quotient is a
+// shift, rounded toward zero for negative numerators as / rounds them.
+class ExtentDivisor {
+  public:
+    explicit ExtentDivisor(std::int64_t d)
+        : d_(d),
+          shift_(d > 0 && std::has_single_bit(static_cast<std::uint64_t>(d))
+                     ? std::countr_zero(static_cast<std::uint64_t>(d))
+                     : -1) {}
+    std::int64_t Divide(std::int64_t n) const {
+        if (shift_ < 0) {
+            // What fits 32 bits divides in 32 bits, truncating the same way.
+            if (n > INT32_MIN && n <= INT32_MAX && d_ > INT32_MIN && d_ <= INT32_MAX) {
+                return static_cast<std::int32_t>(n) / static_cast<std::int32_t>(d_);
+            }
+            return n / d_;
+        }
+        // Only a negative numerator gets d - 1 added, so nothing overflows.
+        return (n + ((n >> 63) & (d_ - 1))) >> shift_;
+    }
+
+  private:
+    std::int64_t d_;
+    int shift_;
+};
 
 }  // namespace platform::detail
