@@ -47,22 +47,14 @@ void Error(png_structp png, png_const_charp) {
 
 void Warning(png_structp, png_const_charp) {}
 
-// One row of a grey image in the file's layout: the bytes as they are, or
-// 1 for white.
-void PackGreyRow(const Job& job, int y) {
-    const uchar* px = job.image->constScanLine(y);
-    const int w = job.image->width();
-    if (!job.mono) {
-        std::memcpy(job.row, px, static_cast<std::size_t>(w));
-        return;
-    }
-    // Black and white only: the top bit of each byte.
+// Eight pixels to a byte, the first in the top bit; bit(p) is 1 for white.
+template <class P, class Bit>
+void PackBits(const P* px, int w, std::uint8_t* out, Bit bit) {
     int x = 0;
-    std::uint8_t* out = job.row;
     for (; x + 8 <= w; x += 8) {
         unsigned b = 0;
         for (int i = 0; i < 8; ++i) {
-            b = (b << 1) | (px[x + i] >> 7);
+            b = (b << 1) | bit(px[x + i]);
         }
         *out++ = static_cast<std::uint8_t>(b);
     }
@@ -70,42 +62,32 @@ void PackGreyRow(const Job& job, int y) {
         unsigned b = 0;
         int i = 0;
         for (; x < w; ++x, ++i) {
-            b = (b << 1) | (px[x] >> 7);
+            b = (b << 1) | bit(px[x]);
         }
         *out = static_cast<std::uint8_t>(b << (8 - i));
     }
 }
 
-// One row of the image in the file's layout: 1 is white.
+// One row of the image in the file's layout: the grey bytes as they are,
+// or for black and white one bit each, 1 for white.
 void PackRow(const Job& job, int y) {
+    const int w = job.image->width();
     if (job.image->format() == QImage::Format_Grayscale8) {
-        PackGreyRow(job, y);
+        const uchar* px = job.image->constScanLine(y);
+        if (job.mono) {
+            PackBits(px, w, job.row, [](uchar p) { return unsigned{p} >> 7; });
+        } else {
+            std::memcpy(job.row, px, static_cast<std::size_t>(w));
+        }
         return;
     }
     const auto* px = reinterpret_cast<const std::uint32_t*>(job.image->constScanLine(y));
-    const int w = job.image->width();
-    if (!job.mono) {
-        for (int x = 0; x < w; ++x) {
-            job.row[x] = static_cast<std::uint8_t>(px[x]);
-        }
+    if (job.mono) {
+        PackBits(px, w, job.row, [](std::uint32_t p) { return p & 1u; });
         return;
     }
-    int x = 0;
-    std::uint8_t* out = job.row;
-    for (; x + 8 <= w; x += 8) {
-        unsigned b = 0;
-        for (int i = 0; i < 8; ++i) {
-            b = (b << 1) | (px[x + i] & 1u);
-        }
-        *out++ = static_cast<std::uint8_t>(b);
-    }
-    if (x < w) {
-        unsigned b = 0;
-        int i = 0;
-        for (; x < w; ++x, ++i) {
-            b = (b << 1) | (px[x] & 1u);
-        }
-        *out = static_cast<std::uint8_t>(b << (8 - i));
+    for (int x = 0; x < w; ++x) {
+        job.row[x] = static_cast<std::uint8_t>(px[x]);
     }
 }
 

@@ -1049,7 +1049,8 @@ void OrderAlong(const Box& box, const Sweep& sweep, Path* path) {
     // Small entries sort faster; the tie-breakers are looked up.
     struct Keyed {
         double angle;
-        std::uint32_t at;  // index into the path
+        std::uint32_t at;      // index into the path
+        std::uint32_t bucket;  // computed once, used to count and to place
     };
     static std::vector<Keyed> keyed;
     static std::vector<std::int64_t> dist;
@@ -1060,6 +1061,8 @@ void OrderAlong(const Box& box, const Sweep& sweep, Path* path) {
     auto within = [](Direction d) { return std::max(std::abs(d.x), std::abs(d.y)) <= kOrderLimit; };
     bool exact = within(sweep.s);
     const double start = TurnKey(sweep.s);
+    double lo = std::numeric_limits<double>::max();
+    double hi = std::numeric_limits<double>::lowest();
     for (std::size_t i = 0; i < n; ++i) {
         const PathPixel& p = (*path)[i];
         const Direction d = PixelDirection(box, p.x, p.y);
@@ -1073,13 +1076,19 @@ void OrderAlong(const Box& box, const Sweep& sweep, Path* path) {
             const double f = sweep.From(d);
             k = f < 3 ? f : 4 + f;
         }
-        keyed[i] = Keyed{k, static_cast<std::uint32_t>(i)};
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+        keyed[i] = Keyed{k, static_cast<std::uint32_t>(i), 0};
         dist[i] = d.x * d.x + d.y * d.y;
     }
     if (!exact) {
+        lo = std::numeric_limits<double>::max();
+        hi = std::numeric_limits<double>::lowest();
         for (Keyed& k : keyed) {
             const PathPixel& p = (*path)[k.at];
             k.angle = sweep.From(PixelDirection(box, p.x, p.y));
+            lo = std::min(lo, k.angle);
+            hi = std::max(hi, k.angle);
         }
     }
     auto before = [&](const Keyed& a, const Keyed& b) {
@@ -1095,72 +1104,67 @@ void OrderAlong(const Box& box, const Sweep& sweep, Path* path) {
     };
     // The keys spread evenly round the turn: into as many buckets as there
     // are pixels by key, each bucket sorted on its own. Equal keys share a
-    // bucket, so the order is the one a single sort gives.
-    {
-        static std::vector<std::uint32_t> starts;
-        static std::vector<Keyed> spread;
-        double lo = std::numeric_limits<double>::max();
-        double hi = std::numeric_limits<double>::lowest();
-        for (const Keyed& k : keyed) {
-            lo = std::min(lo, k.angle);
-            hi = std::max(hi, k.angle);
-        }
-        const std::size_t buckets = std::max<std::size_t>(n, 1);
-        const double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0.0;
-        auto bucketOf = [&](double angle) {
-            const auto b = static_cast<std::size_t>((angle - lo) * scale);
-            return std::min(b, buckets - 1);
-        };
-        starts.assign(buckets + 1, 0);
-        for (const Keyed& k : keyed) {
-            ++starts[bucketOf(k.angle) + 1];
-        }
-        for (std::size_t b = 0; b < buckets; ++b) {
-            starts[b + 1] += starts[b];
-        }
-        spread.resize(n);
-        for (const Keyed& k : keyed) {
-            spread[starts[bucketOf(k.angle)]++] = k;
-        }
-        keyed.swap(spread);
-        // starts[b] is now the end of bucket b.
-        std::size_t begin = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const std::size_t end = starts[b];
-            if (end - begin > 24) {
-                std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
-                          keyed.begin() + static_cast<std::ptrdiff_t>(end), before);
-            } else {
-                for (std::size_t i = begin + 1; i < end; ++i) {
-                    const Keyed e = keyed[i];
-                    std::size_t j = i;
-                    for (; j > begin && before(e, keyed[j - 1]); --j) {
-                        keyed[j] = keyed[j - 1];
-                    }
-                    keyed[j] = e;
-                }
-            }
-            begin = end;
-        }
+    // bucket, so the order is the one a single sort gives, and so do the
+    // runs of equal keys below.
+    static std::vector<std::uint32_t> starts;
+    static std::vector<Keyed> spread;
+    const std::size_t buckets = std::max<std::size_t>(n, 1);
+    const double scale = hi > lo ? static_cast<double>(buckets) / (hi - lo) : 0.0;
+    starts.assign(buckets + 1, 0);
+    for (Keyed& k : keyed) {
+        const auto b = std::min(static_cast<std::size_t>((k.angle - lo) * scale), buckets - 1);
+        k.bucket = static_cast<std::uint32_t>(b);
+        ++starts[b + 1];
     }
-    if (exact) {
-        // Pixels on one ray from the centre: the angle as atan2 rounds it
-        // decides first, as it does for any other direction.
-        for (std::size_t i = 0; i < n;) {
-            std::size_t j = i + 1;
-            while (j < n && keyed[j].angle == keyed[i].angle) {
-                ++j;
-            }
-            if (j - i > 1) {
-                for (std::size_t k = i; k < j; ++k) {
-                    const PathPixel& p = (*path)[keyed[k].at];
-                    keyed[k].angle = sweep.From(PixelDirection(box, p.x, p.y));
-                }
-                std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
-                          keyed.begin() + static_cast<std::ptrdiff_t>(j), before);
-            }
-            i = j;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        starts[b + 1] += starts[b];
+    }
+    spread.resize(n);
+    for (const Keyed& k : keyed) {
+        spread[starts[k.bucket]++] = k;
+    }
+    keyed.swap(spread);
+    // starts[b] is now the end of bucket b.
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t end = starts[b];
+        if (end - begin < 2) {
+            begin = end;
+            continue;
         }
+        if (end - begin > 24) {
+            std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(begin),
+                      keyed.begin() + static_cast<std::ptrdiff_t>(end), before);
+        } else {
+            for (std::size_t i = begin + 1; i < end; ++i) {
+                const Keyed e = keyed[i];
+                std::size_t j = i;
+                for (; j > begin && before(e, keyed[j - 1]); --j) {
+                    keyed[j] = keyed[j - 1];
+                }
+                keyed[j] = e;
+            }
+        }
+        if (exact) {
+            // Pixels on one ray from the centre: the angle as atan2 rounds
+            // it decides first, as it does for any other direction.
+            for (std::size_t i = begin; i < end;) {
+                std::size_t j = i + 1;
+                while (j < end && keyed[j].angle == keyed[i].angle) {
+                    ++j;
+                }
+                if (j - i > 1) {
+                    for (std::size_t k = i; k < j; ++k) {
+                        const PathPixel& p = (*path)[keyed[k].at];
+                        keyed[k].angle = sweep.From(PixelDirection(box, p.x, p.y));
+                    }
+                    std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(i),
+                              keyed.begin() + static_cast<std::ptrdiff_t>(j), before);
+                }
+                i = j;
+            }
+        }
+        begin = end;
     }
     sorted.resize(n);
     for (std::size_t i = 0; i < n; ++i) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -524,6 +525,61 @@ TEST(RasterDifferentialThin, SolidOutlinesDrawEachPixelOnce) {
             }
             EXPECT_EQ(FirstDifference(Render(c, true), Render(c, false)), "")
                 << Describe(c, 0, static_cast<int>(&k - kThin));
+        }
+    }
+}
+
+// Styled curves of every small size, where many pixels share a ray from the
+// centre or an angle with the start: the order along the outline, and so the
+// pattern, shows in each pixel. Ends on the axes and diagonals and one step
+// off them, and ends so close to the centre that they round onto it.
+TEST(RasterDifferentialSmallCurves, StyledOutlinesFollowTheCurve) {
+    static constexpr POINT kEnds[] = {
+        {1000, 0},   {1000, 1},      {1000, -1}, {1000, 1000},  {1000, 999},   {999, 1000},
+        {0, 1000},   {-1, 1000},     {1, 1000},  {-1000, 1000}, {-1000, 999},  {-1000, 0},
+        {-1000, -1}, {-1000, -1000}, {0, -1000}, {1, -1000},    {1000, -1000}, {1000, -999},
+        {1, 0},      {0, -1},        {-1, 1},    {0, 0},
+    };
+    static constexpr int kStyles[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+    constexpr int kEndCount = static_cast<int>(std::size(kEnds));
+    int index = 0;
+    for (int w = 1; w <= 40; ++w) {
+        for (const int h : {w, w + 1, 2 + w / 6}) {
+            const int l = 5 + w % 3;
+            const int t = 4 + h % 2;
+            const int cx = l + w / 2;
+            const int cy = t + h / 2;
+            for (const Kind kind : {Kind::Ellipse, Kind::Arc, Kind::Pie, Kind::Chord}) {
+                const int starts = kind == Kind::Ellipse ? 1 : kEndCount;
+                for (int s = 0; s < starts; ++s) {
+                    // The next end round the table, the one half a table on,
+                    // and the start itself: a whole turn.
+                    for (const int step : {1, kEndCount / 2, 0}) {
+                        const POINT a = kEnds[s];
+                        const POINT b = kEnds[(s + step) % kEndCount];
+                        Case c;
+                        c.kind = kind;
+                        c.penStyle = kStyles[index % 4];
+                        c.bkMode = (index / 4) % 2 == 0 ? OPAQUE : TRANSPARENT;
+                        c.bkColor = RGB(128, 128, 128);
+                        c.brush = NULL_BRUSH;
+                        c.rop = R2_XORPEN;
+                        c.penColor = RGB(255, 255, 255);
+                        c.backdrop = 0xFF404040u;
+                        c.pts = {POINT{l, t}, POINT{l + w, t + h}};
+                        if (kind != Kind::Ellipse) {
+                            c.pts.push_back(POINT{cx + a.x, cy - a.y});
+                            c.pts.push_back(POINT{cx + b.x, cy - b.y});
+                        }
+                        EXPECT_EQ(FirstDifference(Render(c, true), Render(c, false)), "")
+                            << Describe(c, 0, index);
+                        ++index;
+                        if (kind == Kind::Ellipse) {
+                            break;
+                        }
+                    }
+                }
+            }
         }
     }
 }
