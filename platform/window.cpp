@@ -448,20 +448,19 @@ void PumpQt() {
 
 // Pumps Qt for a peek that removes nothing. A job that peeks between small
 // steps (the grid dots, a row at a time) would otherwise poll the window
-// system on every step: Qt's own posted events (updates, close requests)
-// are delivered each time, the window system only once the clock has moved.
+// system and have Qt paint on every step: peeks in a row pump once per
+// tick of the clock, so what they drew reaches the screen a millisecond's
+// worth at a time, and input is noticed within that millisecond.
 void PumpQtPassively() {
     State& s = S();
-    ++s.passivePump;
     const DWORD now = Now();
     if (s.peeking && now == s.peekPumpedAt) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } else {
-        PumpQt();
-        s.peeking = true;
-        s.peekPumpedAt = now;
+        return;
     }
+    ++s.passivePump;
+    PumpQt();
+    s.peeking = true;
+    s.peekPumpedAt = now;
     --s.passivePump;
 }
 

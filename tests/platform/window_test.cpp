@@ -916,15 +916,16 @@ TEST_F(WindowTest, KeysStillArriveWhenDisablingTookQtsFocus) {
     EXPECT_EQ(MessagesFor(child, {WM_KEYDOWN}).size(), 1u);
 }
 
-TEST_F(WindowTest, PeeksInARowStillSeeWhatQtPostsAndTheWindowSystemOnceTimeMoves) {
-    // The grid dots peek after every row: what only the window system's
-    // queue brings (here a resize from a zero timer) must turn up once the
-    // clock has moved, and a close request posted meanwhile at once.
+TEST_F(WindowTest, PeeksInARowSeeWhatQtBringsOnceTimeMoves) {
+    // The grid dots peek after every row: what Qt brings, from the window
+    // system's queue (here a resize from a zero timer) or posted (a close
+    // request), must turn up at the first peek after the clock has moved.
     QWidget* top = platform::detail::ClientWidgetOf(frame)->window();
     harness::RunUntilIdle();
     MSG m;
     PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE);
     QTimer::singleShot(0, top, [top] { top->resize(360, 260); });
+    EXPECT_FALSE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
     AdvanceClock(1);
     EXPECT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
     harness::RunUntilIdle();
@@ -932,6 +933,8 @@ TEST_F(WindowTest, PeeksInARowStillSeeWhatQtPostsAndTheWindowSystemOnceTimeMoves
 
     PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE);
     QCoreApplication::postEvent(top, new QCloseEvent);
+    EXPECT_FALSE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
+    AdvanceClock(1);
     EXPECT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE));
     harness::RunUntilIdle();
     EXPECT_EQ(MessagesFor(frame, {WM_CLOSE}).size(), 1u);
