@@ -32,7 +32,7 @@ const char kMsgNoSheets[] = "The drawing %s has no sheets.";
 const char kHelp[] =
     "Usage: qmdtool [--dpi N] info FILE\n"
     "       qmdtool [--dpi N] upgrade IN OUT\n"
-    "       qmdtool [--dpi N] render FILE OUT.png|OUT.svg [--sheet N]\n"
+    "       qmdtool [--dpi N] render FILE OUT.png|OUT.svg [--sheet N|all]\n"
     "       qmdtool print FILE OUT.pdf [--sheets A-B] [--dpi N]\n"
     "       qmdtool --help\n"
     "\n"
@@ -48,9 +48,12 @@ const char kHelp[] =
     "                  format 2 holds no sheet size: such drawings get the\n"
     "                  start-up sheet of 7 by 10 inches.\n"
     "  render FILE OUT draw one sheet (the first unless --sheet N) as the view\n"
-    "                  shows it at zoom 1, without selection marks, into a PNG\n"
-    "                  picture or an SVG document; one pixel is one device\n"
-    "                  unit at the --dpi resolution\n"
+    "                  shows it at zoom 1, without selection marks, on a white\n"
+    "                  sheet into a PNG picture or an SVG document; one pixel\n"
+    "                  is one device unit at the --dpi resolution, the sheet's\n"
+    "                  unit 0 at pixel 0 as on paper. --sheet all writes every\n"
+    "                  sheet, N to OUT with -N before the extension (out-1.png,\n"
+    "                  out-2.png, ...). Each file is replaced only once complete\n"
     "  print FILE OUT  print the drawing to a PDF file as the program's Print\n"
     "                  command does with its start-up options: each sheet tiled\n"
     "                  over letter pages with half-inch margins, the sheet's\n"
@@ -392,8 +395,10 @@ int Run(int argc, char** argv) {
             continue;
         }
         if (arg == "--sheet") {
-            if (i + 1 >= argc || !ParseDpi(argv[i + 1], &sheet)) {
-                return UsageError("--sheet takes a sheet number");
+            if (i + 1 < argc && std::string(argv[i + 1]) == "all") {
+                sheet = kAllSheets;
+            } else if (i + 1 >= argc || !ParseDpi(argv[i + 1], &sheet)) {
+                return UsageError("--sheet takes a sheet number or all");
             }
             ++i;
             continue;

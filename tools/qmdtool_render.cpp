@@ -1,5 +1,6 @@
 #include "tools/qmdtool_render.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "files/file_messages.h"
@@ -25,17 +26,18 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return true;
 }
 
-// The view's mapping at zoom 1 with the scroll origin at its start.
-void ViewMappingAtZoom1(HDC hdc) {
+// The view's mapping at zoom 1, but with the sheet's unit 0 at pixel 0, as
+// a print job lays the sheet on paper (the view starts at its scroll origin).
+void SheetMapping(HDC hdc) {
     SetMapMode(hdc, MM_ANISOTROPIC);
     SetWindowExt(hdc, 256, 256);
     SetViewportExt(hdc, 256, 256);
     SetViewportOrg(hdc, 0, 0);
-    SetWindowOrg(hdc, 1, 1);
+    SetWindowOrg(hdc, 0, 0);
 }
 
 void DrawSheet(HDC hdc, const std::vector<BYTE>& records, int sheet, WORD metafileTarget) {
-    const RECT clip{1, 1, 1 + settings.sheetWidthUnits, 1 + settings.sheetHeightUnits};
+    const RECT clip{0, 0, settings.sheetWidthUnits, settings.sheetHeightUnits};
     std::size_t offset = 0;
     // The records passed the reader's checks; the walk still stays inside.
     while (offset + rec::kMinLength <= records.size()) {
@@ -75,12 +77,34 @@ int WriteOutput(const std::string& out, const void* bytes, std::size_t count) {
 
 }  // namespace
 
+std::string SheetFileName(const std::string& out, int sheet) {
+    const std::size_t slash = out.rfind('/');
+    const std::size_t dot = out.rfind('.');
+    const std::string suffix = "-" + std::to_string(sheet);
+    // A dot that starts the last name hides a file; it is no extension.
+    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot <= slash + 1)) {
+        return out + suffix;
+    }
+    return out.substr(0, dot) + suffix + out.substr(dot);
+}
+
 int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, int sheet, int dpi,
                 const std::string& out, const std::string& drawing) {
     const bool png = EndsWith(out, ".png");
     if (!png && !EndsWith(out, ".svg")) {
         std::fprintf(stderr, "qmdtool: render writes .png or .svg files, not '%s'\n", out.c_str());
         return 2;
+    }
+    if (sheet == kAllSheets) {
+        DocumentSettings held;
+        TakeHeaderSettings(header, &held);
+        int status = 0;
+        // One sheet that cannot be written does not keep the others back.
+        for (int n = 1; n <= held.sheetCount; ++n) {
+            const int done = RenderSheet(header, records, n, dpi, SheetFileName(out, n), drawing);
+            status = std::max(status, done);
+        }
+        return status;
     }
     TakeHeaderSettings(header, &settings);
     if (sheet < 1 || sheet > settings.sheetCount) {
@@ -92,7 +116,6 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
     metrics.xScale = metrics.yScale = static_cast<float>(dpi);
     RecomputeSheetUnits();
     view.zoom = view.viewScaleX = view.viewScaleY = 1.0f;
-    view.scrollX = view.scrollY = 1;
     const int width = settings.sheetWidthUnits;
     const int height = settings.sheetHeightUnits;
     if (width <= 0 || height <= 0) {
@@ -112,7 +135,7 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
         }
         const HGDIOBJ old = SelectObject(hdc, bitmap);
         PatBlt(hdc, 0, 0, width, height, WHITENESS);
-        ViewMappingAtZoom1(hdc);
+        SheetMapping(hdc);
         DrawSheet(hdc, records, sheet, 0);
         SelectObject(hdc, old);
         DeleteDC(hdc);
@@ -124,9 +147,12 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
     }
 
     HDC recording = CreateMetaFile(nullptr);
-    ViewMappingAtZoom1(recording);
+    SheetMapping(recording);
     // The picture shows the sheet only; text far past it makes no tiles.
-    IntersectClipRect(recording, 1, 1, 1 + width, 1 + height);
+    IntersectClipRect(recording, 0, 0, width, height);
+    // The paper, inside the clip's group so that inverting and blending
+    // operations combine with white as on a printed sheet.
+    PatBlt(recording, 0, 0, width, height, WHITENESS);
     DrawSheet(recording, records, sheet, 1);
     HMETAFILE picture = CloseMetaFile(recording);
     ReleaseMetafilePens();

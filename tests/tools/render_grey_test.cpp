@@ -73,7 +73,6 @@ class RenderGrey : public ::testing::Test {
         metrics.xScale = metrics.yScale = static_cast<float>(kDpi);
         RecomputeSheetUnits();
         view.zoom = view.viewScaleX = view.viewScaleY = 1.0f;
-        view.scrollX = view.scrollY = 1;
         EnsureDrawingSupport();
         const int width = settings.sheetWidthUnits;
         const int height = settings.sheetHeightUnits;
@@ -85,8 +84,9 @@ class RenderGrey : public ::testing::Test {
         SetWindowExt(dc, 256, 256);
         SetViewportExt(dc, 256, 256);
         SetViewportOrg(dc, 0, 0);
-        SetWindowOrg(dc, 1, 1);
-        const RECT clip{1, 1, 1 + width, 1 + height};
+        // The sheet's unit 0 at pixel 0.
+        SetWindowOrg(dc, 0, 0);
+        const RECT clip{0, 0, width, height};
         std::size_t at = 0;
         while (at + rec::kMinLength <= records.size()) {
             const WORD length = DrawObject(dc, records.data() + at, clip, 1, 1.0, 0, 0, 1, 0);

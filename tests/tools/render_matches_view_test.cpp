@@ -1,5 +1,6 @@
 // qmdtool render draws a sheet exactly as the program's view shows it at
-// zoom 1: the tool's picture and the view's pixels of the same drawing.
+// zoom 1: the tool's picture and the view's pixels of the same drawing, one
+// unit apart.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -73,13 +74,22 @@ TEST_F(RenderMatchesView, ToolPictureEqualsTheViewAtZoomOne) {
     EXPECT_EQ(drawn.width, 7 * dpiX);
     EXPECT_EQ(drawn.height, static_cast<int>(5.5 * dpiY));
 
-    // Both start at device unit 1, the scroll origin; the view holds nearly
-    // all of the sheet.
-    const int w = std::min(shown.width, drawn.width);
-    const int h = std::min(shown.height, drawn.height);
+    // The view starts at device unit 1, its scroll origin, the picture at
+    // unit 0 as on paper: the view's pixel x is the picture's x + 1. The
+    // view holds nearly all of the sheet.
+    harness::Image fromUnit1;
+    fromUnit1.width = drawn.width - 1;
+    fromUnit1.height = drawn.height - 1;
+    for (int y = 1; y < drawn.height; ++y) {
+        for (int x = 1; x < drawn.width; ++x) {
+            fromUnit1.pixels.push_back(drawn.at(x, y));
+        }
+    }
+    const int w = std::min(shown.width, fromUnit1.width);
+    const int h = std::min(shown.height, fromUnit1.height);
     ASSERT_GE(w, drawn.width - 8);
     ASSERT_GE(h, drawn.height - 8);
-    const harness::Difference d = harness::CompareImages(shown, drawn, w, h);
+    const harness::Difference d = harness::CompareImages(shown, fromUnit1, w, h);
     EXPECT_EQ(d.count, 0) << "first at " << d.firstX << "," << d.firstY << " of " << w << "x" << h;
     const long black = std::count_if(shown.pixels.begin(), shown.pixels.end(),
                                      [](std::uint32_t p) { return (p & 0xFFFFFFu) == 0; });
