@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -132,6 +134,44 @@ std::string HelpPageShown() {
         return s.browser->source().fileName().toStdString();
     }
     return {};
+}
+
+bool HelpFileShipped(const std::string& name) {
+    return !name.empty() && QFile::exists(QStringLiteral(":/help/") + QString::fromStdString(name));
+}
+
+HelpPageContents ReadHelpPage(const std::string& page) {
+    HelpPageContents contents;
+    if (!HelpFileShipped(page) || QCoreApplication::instance() == nullptr) {
+        return contents;
+    }
+    // The same browser the window uses, so links and pictures resolve as
+    // they do there.
+    QTextBrowser browser;
+    browser.setOpenExternalLinks(false);
+    browser.setSource(QUrl(QStringLiteral("qrc:/help/") + QString::fromStdString(page)));
+    QTextDocument* document = browser.document();
+    contents.loaded = !document->isEmpty();
+    contents.text = document->toPlainText().toStdString();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QString name = format.toImageFormat().name();
+                contents.pictures.push_back(name.toStdString());
+                const QVariant picture =
+                    document->resource(QTextDocument::ImageResource, QUrl(name));
+                if (!picture.isValid() || picture.isNull()) {
+                    contents.missingPictures.push_back(name.toStdString());
+                }
+            } else if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+                // A link split over fragments (bold inside it) comes once per
+                // fragment; that does no harm.
+                contents.links.push_back(format.anchorHref().toStdString());
+            }
+        }
+    }
+    return contents;
 }
 
 }  // namespace platform::test

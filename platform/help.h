@@ -36,4 +36,22 @@ bool HelpWindowOpen();
 // The file name of the page shown ("index.html"); empty when closed.
 std::string HelpPageShown();
 
+// Whether the help pages ship a file of that name ("index.html",
+// "toolbox_states.png").
+bool HelpFileShipped(const std::string& name);
+
+// A shipped page as the help window lays it out.
+struct HelpPageContents {
+    bool loaded = false;
+    // The words the window shows, tables and lists included.
+    std::string text;
+    // Link targets and picture names as the page writes them, in order
+    // (a link once per piece of its text).
+    std::vector<std::string> links;
+    std::vector<std::string> pictures;
+    // Pictures the window could not load from the page's directory.
+    std::vector<std::string> missingPictures;
+};
+HelpPageContents ReadHelpPage(const std::string& page);
+
 }  // namespace platform::test
