@@ -1284,20 +1284,6 @@ bool Drawable(const Target& t, QPoint p) {
     return t.image->rect().contains(p) && (!t.dc->clipped || t.dc->clip.contains(p));
 }
 
-// A target without its drawable region: the primitives read the clip in
-// place.
-bool OpenDrawing(DcState& dc, Target* t) {
-    QImage* img = SurfaceImage(dc, true);
-    if (img == nullptr) {
-        return false;
-    }
-    t->dc = &dc;
-    t->image = img;
-    t->mono = SurfaceIsMono(dc);
-    t->grey = img->format() == QImage::Format_Grayscale8;
-    return true;
-}
-
 template <class P>
 void ApplyOn(Target& t, const Clip& clip, Spans& m, const Pen& pen, const BrushPaint& brush,
              std::uint32_t bk) {
@@ -1449,7 +1435,7 @@ enum class Part { Closed, Arc, Pie, Chord };
 BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directions) {
     DcState* dc = FindDc(hdc);
     Target t;
-    if (dc == nullptr || !OpenDrawing(*dc, &t)) {
+    if (dc == nullptr || !OpenTarget(*dc, &t)) {
         return FALSE;
     }
     Shape shape = logicalShape;
@@ -1612,7 +1598,7 @@ BOOL DrawShape(HDC hdc, const Shape& logicalShape, Part part, const int* directi
 // the caller passed.
 BOOL DrawPoly(DcState& dc, const std::vector<QPoint>& pts, bool closed, int given) {
     Target t;
-    if (!OpenDrawing(dc, &t)) {
+    if (!OpenTarget(dc, &t)) {
         return FALSE;
     }
     const Pen pen = PenOf(t);
@@ -1967,7 +1953,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     }
     Target t;
     const QPoint p = ToDevice(*dc, x, y);
-    if (!OpenDrawing(*dc, &t) || !Drawable(t, p)) {
+    if (!OpenTarget(*dc, &t) || !Drawable(t, p)) {
         return kInvalid;
     }
     std::uint32_t c = PixelOf(color);
@@ -1988,7 +1974,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     constexpr COLORREF kInvalid = 0xFFFFFFFFu;
     DcState* dc = FindDc(hdc);
     Target t;
-    if (dc == nullptr || !OpenDrawing(*dc, &t)) {
+    if (dc == nullptr || !OpenTarget(*dc, &t)) {
         return kInvalid;
     }
     const QPoint p = ToDevice(*dc, x, y);
