@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "platform/internal/window_internal.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -58,7 +61,26 @@ void CloseWindow() {
     s.browser = nullptr;
 }
 
-bool ShowPage(const char* page) {
+// Next to its owner, so that no window manager has to ask where it goes.
+void PlaceBesideOwner(QWidget* window, HWND owner) {
+    RECT frame{};
+    if (owner == nullptr || !IsWindow(owner) ||
+        !GetWindowRect(platform::detail::TopLevelOf(owner), &frame)) {
+        return;
+    }
+    constexpr int kOffset = 32;
+    QPoint at(frame.left + kOffset, frame.top + kOffset);
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect room = screen->availableGeometry();
+        at.setX(
+            std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window->width())));
+        at.setY(
+            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - window->height())));
+    }
+    window->move(at);
+}
+
+bool ShowPage(const char* page, HWND owner) {
     HelpState& s = State();
     if (platform::detail::TestMode()) {
         s.testOpen = true;
@@ -79,6 +101,7 @@ bool ShowPage(const char* page) {
         browser->setOpenExternalLinks(false);
         layout->addWidget(browser);
         window->resize(640, 480);
+        PlaceBesideOwner(window, owner);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window,
                          &QObject::deleteLater);
         s.window = window;
@@ -93,15 +116,16 @@ bool ShowPage(const char* page) {
 
 }  // namespace
 
-BOOL WinHelp(HWND /*owner*/, const char* helpFile, UINT command, DWORD data) {
+BOOL WinHelp(HWND owner, const char* helpFile, UINT command, DWORD data) {
     const std::string file = helpFile == nullptr ? std::string() : std::string(helpFile);
     State().calls.push_back({file, command, data});
     switch (command) {
         case HELP_CONTEXT:
         case HELP_INDEX:
-            return ShowPage(IsHelpOnHelpFile(file) ? kUsingHelpPage : kIndexPage) ? TRUE : FALSE;
+            return ShowPage(IsHelpOnHelpFile(file) ? kUsingHelpPage : kIndexPage, owner) ? TRUE
+                                                                                         : FALSE;
         case HELP_HELPONHELP:
-            return ShowPage(kUsingHelpPage) ? TRUE : FALSE;
+            return ShowPage(kUsingHelpPage, owner) ? TRUE : FALSE;
         case HELP_QUIT:
             CloseWindow();
             return TRUE;

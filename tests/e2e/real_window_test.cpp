@@ -10,6 +10,7 @@
 // empties it and File > Open... with the name typed into the Open dialog
 // brings it back: the same records and the same pixels as before the
 // save, and a file in which the reader and qmdtool find the two objects.
+// Last, F1 opens the help index in a window on the screen.
 //
 // The test starts its own Xvfb (no window manager) and its own Qt
 // application on it, and runs the program's loop in-process. A timer of a
@@ -58,6 +59,7 @@
 #include "platform/harness.h"
 #include "platform/harness_dialog.h"
 #include "platform/harness_menu.h"
+#include "platform/help.h"
 #include "platform/memory.h"
 #include "platform/window.h"
 #include "resources/file_dialogs.h"
@@ -1413,6 +1415,31 @@ std::vector<Step> Steps(Plan& plan) {
                 return plan.viewFault.empty();
             },
         .seen = [&plan] { return plan.viewFault; },
+    });
+    // F1 opens the help index in a window of its own, on the screen.
+    steps.push_back({
+        .what = "the help window on the index after F1",
+        .command =
+            [] {
+                return Xdotool({"key", "F1"});
+            },
+        .done =
+            [] {
+                return platform::test::HelpWindowOpen() &&
+                       platform::test::HelpPageShown() == "index.html";
+            },
+        .seen =
+            [] {
+                return std::string(platform::test::HelpWindowOpen() ? "open" : "closed") +
+                       ", showing \"" + platform::test::HelpPageShown() + "\"";
+            },
+    });
+    steps.push_back({
+        .what = "the help window on the screen",
+        .command =
+            [] {
+                return Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Quillmar Help$"});
+            },
     });
     return steps;
 }
