@@ -12,6 +12,9 @@ packages=(
     xvfb xdotool xclip zlib1g-dev libpng-dev libfontconfig-dev
     # The print-queue tests: a CUPS daemon of their own, cups-pdf, poppler.
     cups-daemon cups-client printer-driver-cups-pdf poppler-utils
+    # The package tests: the desktop file, the MIME type (through gio) and the
+    # Debian package.
+    desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin dpkg-dev file
 )
 packages+=("$@")
 
