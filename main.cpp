@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/printer.h"
+#include "platform/drawing/printer.h"
 #include "resources/resources.h"
 #include "shell/entry.h"
 

@@ -13,9 +13,9 @@
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
-#include "platform/file.h"
-#include "platform/harness.h"
-#include "platform/memory.h"
+#include "platform/harness/harness.h"
+#include "platform/system/file.h"
+#include "platform/system/memory.h"
 
 namespace {
 

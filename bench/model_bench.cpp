@@ -7,7 +7,7 @@
 
 #include "model/object_buffer.h"
 #include "model/selection.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
-#include "platform/module.h"
+#include "platform/drawing/gdi.h"
+#include "platform/system/memory.h"
+#include "platform/system/module.h"
 #include "render/draw_object.h"
 #include "tests/view/full_drawing.h"
 

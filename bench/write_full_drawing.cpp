@@ -6,7 +6,7 @@
 #include "files/drawing_file.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 #include "tests/view/full_drawing.h"
 
 int main(int argc, char** argv) {

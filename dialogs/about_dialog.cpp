@@ -2,7 +2,7 @@
 // are left alone.
 #include "dialogs/about_dialog.h"
 
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 
 BOOL ABOUTDLGPROC(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {

@@ -2,7 +2,7 @@
 
 #include "dialogs/edit_text_dialog.h"
 #include "dialogs/setdoc_dialog.h"
-#include "shell/commands.h"
+#include "state/command_seams.h"
 #include "view/mouse.h"
 
 void InstallDialogs() {

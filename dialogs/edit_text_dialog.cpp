@@ -9,10 +9,10 @@
 
 #include "dialogs/dialog_messages.h"
 #include "model/object_buffer.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/dialog.h"
 #include "resources/dialogs.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/handles.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "dialogs/dialog_messages.h"
 #include "model/document.h"
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 #include "resources/dialogs.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "dialogs/dialog_messages.h"
 #include "model/document.h"
 #include "model/units.h"
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 #include "resources/dialogs.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 #include "resources/dialogs.h"
 
 ValueDialogState valueDialog;

@@ -8,10 +8,10 @@
 #include "files/file_dialogs.h"
 #include "files/file_messages.h"
 #include "model/object_record.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "platform/file.h"
 #include "platform/handles.h"
+#include "platform/system/file.h"
 
 // The three signatures; the files hold no terminating zero.
 inline constexpr char kSignatureCurrent[] = "Quillmar Drawing\r\n\x1A";

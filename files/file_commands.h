@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/file.h"
 #include "platform/handles.h"
+#include "platform/system/file.h"
 
 // "Save current changes: <name>" with Yes, No and Cancel, asked again after
 // a Yes whose save failed or was cancelled. IDYES (saved), IDNO or

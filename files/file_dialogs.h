@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/dialog.h"
-#include "platform/file.h"
 #include "platform/handles.h"
-#include "platform/window.h"
+#include "platform/system/file.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
 
 // The pattern the Open dialog lists: "*.QMD" at start-up, then whatever
 // pattern the user last entered there, for the rest of the run.

@@ -3,15 +3,15 @@
 #include "files/document_name.h"
 #include "files/drawing_file.h"
 #include "files/file_dialogs.h"
+#include "files/frame_title.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/selection.h"
 #include "model/undo.h"
 #include "panels/description.h"
-#include "platform/memory.h"
-#include "platform/window.h"
-#include "shell/app.h"
-#include "shell/frame.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 
 bool OpenDrawing(OFSTRUCT* openRecord, std::string* name, BOOL askName) {
     if (askName) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/file.h"
 #include "platform/handles.h"
+#include "platform/system/file.h"
 
 // Loads a drawing (askName: through the Open dialog, which fills name and
 // openRecord; else from openRecord's path, or name resolved when it has

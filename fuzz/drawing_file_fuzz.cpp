@@ -9,7 +9,7 @@
 #include "files/drawing_file.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 namespace {
 

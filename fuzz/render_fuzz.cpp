@@ -15,8 +15,8 @@
 #include "files/drawing_file.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "platform/harness.h"
-#include "platform/memory.h"
+#include "platform/harness/harness.h"
+#include "platform/system/memory.h"
 #include "tests/view/view_fixture.h"
 #include "tools/qmdtool_render.h"
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/dialog.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 
 DocumentSettings settings;
 CurrentAttributes current;

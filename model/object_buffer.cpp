@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "model/selection.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 ObjectBufferState objects;
 

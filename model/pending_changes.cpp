@@ -11,9 +11,9 @@
 #include "model/selection.h"
 #include "model/undo.h"
 #include "panels/description.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 #include "render/shape_renderer.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 PendingChanges pending;

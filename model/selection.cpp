@@ -8,9 +8,9 @@
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
-#include "shell/app.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/dialog.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 SelectionSummary selection;

@@ -4,7 +4,7 @@
 #include "model/selection.h"
 #include "model/undo.h"
 #include "panels/description.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/view_modes.h"
 #include "view/view_transform.h"
 

@@ -3,15 +3,15 @@
 #include <utility>
 
 #include "files/document_name.h"
+#include "files/frame_title.h"
 #include "model/object_buffer.h"
 #include "model/selection.h"
 #include "panels/description.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
-#include "platform/menu.h"
-#include "platform/window.h"
-#include "shell/app.h"
-#include "shell/frame.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/menu.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 
 UndoState undo;
 

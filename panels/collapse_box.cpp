@@ -1,7 +1,7 @@
 #include "panels/collapse_box.h"
 
-#include "platform/gdi.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "state/app.h"
 
 void DrawCollapseBox(HDC dc) {
     int x = 0;

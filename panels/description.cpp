@@ -9,7 +9,7 @@
 #include "model/object_record.h"
 #include "panels/status_window.h"
 #include "render/attributes.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 ObjectDescription description;
 

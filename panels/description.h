@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/messages.h"
+#include "platform/windowing/messages.h"
 
 // To the objects window: the modes or current attributes changed; it
 // repaints itself from them. Both parameters 0.

@@ -10,10 +10,10 @@
 #include "panels/collapse_box.h"
 #include "panels/description.h"
 #include "panels/panels.h"
-#include "platform/gdi.h"
-#include "platform/menu.h"
+#include "platform/drawing/gdi.h"
+#include "platform/windowing/menu.h"
 #include "resources/pictures.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/view_modes.h"
 #include "view/view_transform.h"
 

@@ -2,7 +2,7 @@
 // objects window (the toolbox) on the left.
 #pragma once
 
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 LRESULT STATUSWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT OBJECTWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -8,8 +8,8 @@
 #include "panels/collapse_box.h"
 #include "panels/description.h"
 #include "panels/panels.h"
-#include "platform/gdi.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "state/app.h"
 
 StatusWindowState statusWindow;
 

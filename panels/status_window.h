@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/handles.h"
-#include "platform/messages.h"
+#include "platform/windowing/messages.h"
 #include "view/pointer.h"
 
 // To the status window, both parameters 0: pointerX or pointerY may have

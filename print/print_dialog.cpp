@@ -7,11 +7,11 @@
 
 #include "model/document.h"
 #include "model/units.h"
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 #include "print/print_messages.h"
 #include "print/printer.h"
 #include "resources/print_dialogs.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 PrintOptions printOptions;
 PrintTiling tiling;

@@ -9,15 +9,15 @@
 #include "model/object_buffer.h"
 #include "model/selection.h"
 #include "model/units.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
-#include "platform/window.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
 #include "print/print_dialog.h"
 #include "print/print_messages.h"
 #include "print/printer.h"
 #include "render/draw_object.h"
 #include "resources/print_dialogs.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 PrintJobState printJob;
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 #include "platform/handles.h"
-#include "platform/messages.h"
+#include "platform/windowing/messages.h"
 
 // The progress dialog's counters, posted by the job.
 inline constexpr UINT UM_PRINTINGPAGE = WM_USER + 1;        // 1025, the page number

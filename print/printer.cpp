@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "model/document.h"
-#include "platform/gdi.h"
-#include "platform/printer.h"
-#include "platform/profile.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/printer.h"
+#include "platform/system/profile.h"
 #include "print/print_job.h"
-#include "shell/commands.h"
+#include "state/command_seams.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "render/attributes.h"
 
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 
 const AttributeEntry kBrushes[kBrushCount] = {
     {WHITE_BRUSH, "WHITE_BRUSH", "White"}, {LTGRAY_BRUSH, "LTGRAY_BRUSH", "Light Gray"},

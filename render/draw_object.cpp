@@ -9,8 +9,8 @@
 #include "model/object_record.h"
 #include "model/selection.h"
 #include "model/units.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
+#include "platform/drawing/gdi.h"
+#include "platform/system/memory.h"
 #include "render/shape_renderer.h"
 #include "view/view_transform.h"
 

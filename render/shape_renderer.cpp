@@ -7,11 +7,11 @@
 #include "model/document.h"
 #include "model/object_record.h"
 #include "model/units.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
+#include "platform/drawing/gdi.h"
+#include "platform/windowing/window.h"
 #include "render/draw_object.h"
 #include "render/text_renderer.h"
-#include "shell/app.h"
+#include "state/app.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 #include "platform/handles.h"
 
 // (x1, y1, x2, y2): the unrotated text rectangle in logical units, origin

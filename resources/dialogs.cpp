@@ -2,7 +2,7 @@
 // dialog units.
 #include "resources/dialogs.h"
 
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 
 namespace {
 

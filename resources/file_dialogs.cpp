@@ -1,7 +1,7 @@
 // Templates of the Open and Save dialogs, in dialog units.
 #include "resources/file_dialogs.h"
 
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 
 namespace {
 

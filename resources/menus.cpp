@@ -1,5 +1,5 @@
 // Menus and accelerators.
-#include "platform/menu.h"
+#include "platform/windowing/menu.h"
 #include "resources/dialogs.h"
 #include "resources/file_dialogs.h"
 #include "resources/print_dialogs.h"

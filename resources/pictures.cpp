@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 
 namespace {
 

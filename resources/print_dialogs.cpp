@@ -2,7 +2,7 @@
 // units.
 #include "resources/print_dialogs.h"
 
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 
 namespace {
 

@@ -13,33 +13,14 @@
 #include "model/selection_commands.h"
 #include "model/undo.h"
 #include "panels/description.h"
-#include "platform/dialog.h"
-#include "platform/help.h"
-#include "platform/menu.h"
-#include "shell/app.h"
+#include "platform/system/help.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/menu.h"
+#include "state/app.h"
 #include "view/view_modes.h"
 #include "view/view_transform.h"
 
 namespace {
-
-void DoNothing(HWND) {}
-LRESULT NothingSaved(HWND) {
-    return 0;
-}
-int NoSetupDocumentDialog(HWND) {
-    return IDCANCEL;
-}
-void NoFontMenuCommand(HWND, UINT) {}
-bool NothingToPaste() {
-    return false;
-}
-void NoFontMenuRefresh(HWND) {}
-void NoSizesMenuFace() {}
-void NoFontMenuCheckMarks(HMENU, int) {}
-void NoFormatToRender(HWND, UINT) {}
-int NoQuestionAsked(HWND, const std::string&) {
-    return IDNO;
-}
 
 constexpr const char* kErrorCaption = "Quillmar - ERROR";
 
@@ -276,26 +257,6 @@ UINT Enable(bool on) {
 }
 
 }  // namespace
-
-void (*newCommand)(HWND) = DoNothing;
-void (*openCommand)(HWND) = DoNothing;
-LRESULT (*saveCommand)(HWND) = NothingSaved;
-LRESULT (*saveAsCommand)(HWND) = NothingSaved;
-void (*printCommand)(HWND) = DoNothing;
-int (*setupDocumentDialog)(HWND) = NoSetupDocumentDialog;
-void (*setupPrinterCommand)(HWND) = DoNothing;
-void (*copyCommand)(HWND) = DoNothing;
-void (*pasteCommand)(HWND) = DoNothing;
-void (*clearClipboardCommand)(HWND) = DoNothing;
-void (*fontMenuCommand)(HWND, UINT) = NoFontMenuCommand;
-bool (*clipboardHasPastable)() = NothingToPaste;
-void (*refreshFontMenus)(HWND) = NoFontMenuRefresh;
-void (*forgetSizesMenuFace)() = NoSizesMenuFace;
-void (*fontMenuCheckMarks)(HMENU, int) = NoFontMenuCheckMarks;
-void (*renderClipboardFormat)(HWND, UINT) = NoFormatToRender;
-void (*renderAllClipboardFormats)(HWND) = DoNothing;
-void (*clipboardDestroyed)(HWND) = DoNothing;
-int (*askSaveChanges)(HWND, const std::string&) = NoQuestionAsked;
 
 LRESULT ExecuteCommand(HWND hwnd, UINT command) {
     if (command >= 313 && command <= 320) {

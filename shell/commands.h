@@ -1,11 +1,13 @@
-// The command dispatcher, the menu state kept when a menu opens, and the
-// pieces of both that later parts of the program fill in.
+// The command dispatcher and the menu state kept when a menu opens. The
+// commands other parts of the program put in place are in
+// state/command_seams.h.
 #pragma once
 
 #include <string>
 
 #include "platform/handles.h"
-#include "platform/window.h"
+#include "platform/windowing/window.h"
+#include "state/command_seams.h"
 
 // Runs one command number; returns 0, or for Save and Save As the result of
 // the save. Numbers it does not know do nothing.
@@ -15,42 +17,3 @@ LRESULT ExecuteCommand(HWND hwnd, UINT command);
 // position (0 File to 5 Options), brought up to date as it opens. A popup
 // that is not the main menu's own at that position is left alone.
 void UpdateMenuState(HMENU popup, int position);
-
-// Commands whose work belongs to the file, printing, clipboard, document
-// setup and font menu pieces. Until those arrive, each of these does
-// nothing visible; the pieces put their own in place, as tests may.
-extern void (*newCommand)(HWND hwnd);             // 100
-extern void (*openCommand)(HWND hwnd);            // 101
-extern LRESULT (*saveCommand)(HWND hwnd);         // 102, 1 saved, 0 not
-extern LRESULT (*saveAsCommand)(HWND hwnd);       // 103, 1 saved, 0 not
-extern void (*printCommand)(HWND hwnd);           // 104, the dialog and the job
-extern int (*setupDocumentDialog)(HWND owner);    // 105's dialog, 1 on OK
-extern void (*setupPrinterCommand)(HWND hwnd);    // 106
-extern void (*copyCommand)(HWND hwnd);            // 202
-extern void (*pasteCommand)(HWND hwnd);           // 203
-extern void (*clearClipboardCommand)(HWND hwnd);  // 235
-// 400 to 439 faces, 440 "Any Size...", 441 to 590 sizes.
-extern void (*fontMenuCommand)(HWND hwnd, UINT command);
-
-// Whether Paste has something to take: the clipboard holds a bitmap or the
-// program's own format. False until the clipboard piece arrives.
-extern bool (*clipboardHasPastable)();
-
-// The font menus: rebuilt where needed after every message the frame
-// handles itself, forgotten when the system's fonts or printer change, and
-// their check marks set when the Fonts (2) or Sizes (3) popup opens.
-extern void (*refreshFontMenus)(HWND frame);
-extern void (*forgetSizesMenuFace)();
-extern void (*fontMenuCheckMarks)(HMENU popup, int position);
-
-// The frame's clipboard messages: render one format on request, render all
-// before the program ends while it owns the clipboard, and let go of the
-// private data when another program takes the clipboard.
-extern void (*renderClipboardFormat)(HWND frame, UINT format);
-extern void (*renderAllClipboardFormats)(HWND frame);
-extern void (*clipboardDestroyed)(HWND frame);
-
-// The question before unsaved changes are lost: IDYES, IDNO or IDCANCEL.
-// Asked only while the document is dirty; answers IDNO, asking nothing,
-// until the file commands arrive.
-extern int (*askSaveChanges)(HWND owner, const std::string& name);

@@ -1,9 +1,9 @@
 // The program's entry routine: start-up, the message loop, the end.
 #include "shell/entry.h"
 
-#include "platform/menu.h"
-#include "shell/app.h"
+#include "platform/windowing/menu.h"
 #include "shell/init.h"
+#include "state/app.h"
 
 #include <clocale>
 #include <string>

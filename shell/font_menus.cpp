@@ -8,11 +8,12 @@
 #include "dialogs/value_dialog.h"
 #include "model/document.h"
 #include "model/pending_changes.h"
-#include "platform/dialog.h"
-#include "platform/menu.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/menu.h"
 #include "print/printer.h"
-#include "shell/app.h"
 #include "shell/commands.h"
+#include "shell/frame.h"
+#include "state/app.h"
 
 FontMenuState fontMenus;
 int (*enumerateMenuFonts)(HDC, const char*, FONTENUMPROC, void*) = EnumFonts;

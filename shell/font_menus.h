@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 #include "platform/handles.h"
 
 inline constexpr int kMaxMenuFaces = 40;

@@ -8,13 +8,13 @@
 #include "files/open_command.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "platform/dialog.h"
-#include "platform/help.h"
-#include "platform/menu.h"
-#include "platform/printer.h"
+#include "platform/drawing/printer.h"
+#include "platform/system/help.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/menu.h"
 #include "resources/pictures.h"
-#include "shell/app.h"
 #include "shell/commands.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 namespace {

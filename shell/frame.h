@@ -2,7 +2,7 @@
 // windows. The command dispatcher is in shell/commands.h.
 #pragma once
 
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -10,5 +10,6 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // client size of the frame.
 void LayoutFrame();
 
-// "Quillmar - <file name>", or "(untitled)" without a name.
-void UpdateFrameTitle();
+// The frame's timer that builds the font menus once start-up has shown the
+// drawing: a timer comes after every posted message and every paint.
+inline constexpr UINT kFontMenusTimer = 1;

@@ -1,7 +1,7 @@
 // Start-up and the end of the program.
 #pragma once
 
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 // Registers the five window classes; false as soon as one fails.
 bool RegisterWindowClasses(HINSTANCE instance);

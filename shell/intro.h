@@ -1,6 +1,6 @@
 // The welcome window shown on top of the frame at start-up.
 #pragma once
 
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 LRESULT INTROWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "shell/app.h"
 #include "shell/frame.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "files/drawing_file.h"
 #include "files/file_messages.h"
 #include "model/object_record.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "tools/qmdtool_print.h"
 #include "tools/qmdtool_render.h"
 

@@ -5,9 +5,9 @@
 
 #include "files/file_messages.h"
 #include "model/document.h"
-#include "platform/file.h"
-#include "platform/gdi.h"
-#include "platform/module.h"
+#include "platform/drawing/gdi.h"
+#include "platform/system/file.h"
+#include "platform/system/module.h"
 #include "render/draw_object.h"
 #include "view/view_transform.h"
 

@@ -7,9 +7,9 @@
 #include "model/object_record.h"
 #include "model/selection.h"
 #include "panels/description.h"
-#include "platform/memory.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 #include "view/mouse.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include "model/selection.h"
 #include "model/units.h"
 #include "panels/description.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
-#include "platform/window.h"
+#include "platform/drawing/gdi.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/window.h"
 #include "render/draw_object.h"
 #include "render/shape_renderer.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 SelectTiling lastSelectTiling;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/handles.h"
-#include "platform/messages.h"
-#include "platform/window.h"
+#include "platform/windowing/messages.h"
+#include "platform/windowing/window.h"
 
 // The view's private messages; wParam 0, lParam 0 except for UM_EDITTEXT.
 inline constexpr UINT UM_OBJECTHIT = WM_USER + 0;      // 1024

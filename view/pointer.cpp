@@ -4,8 +4,8 @@
 
 #include "model/document.h"
 #include "panels/status_window.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 #include "view/handles.h"
 #include "view/view_paint.h"
 #include "view/view_transform.h"

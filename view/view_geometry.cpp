@@ -6,10 +6,10 @@
 
 #include "model/document.h"
 #include "model/units.h"
-#include "platform/dialog.h"
-#include "platform/gdi.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
+#include "platform/drawing/gdi.h"
+#include "platform/system/memory.h"
 #include "render/draw_object.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 GridDotJob gridDots;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/handles.h"
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 // Sent by PaintView to the view: start the grid-dot timer unless a job runs.
 inline constexpr UINT UM_GRIDDOTS = WM_USER + 8;  // 1032

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/handles.h"
 #include "view/mouse.h"
 #include "view/view_paint.h"

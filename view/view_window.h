@@ -1,6 +1,6 @@
 // The view window, in which the user draws.
 #pragma once
 
-#include "platform/window.h"
+#include "platform/windowing/window.h"
 
 LRESULT VIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

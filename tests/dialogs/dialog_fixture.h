@@ -10,13 +10,13 @@
 #include "dialogs/value_dialog.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "platform/dialog.h"
-#include "platform/harness.h"
-#include "platform/harness_dialog.h"
-#include "platform/memory.h"
+#include "platform/harness/harness.h"
+#include "platform/harness/harness_dialog.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/dialog.h"
 #include "resources/dialogs.h"
 #include "resources/resources.h"
-#include "shell/app.h"
+#include "state/app.h"
 #include "view/handles.h"
 
 class DialogsTest : public ::testing::Test {

@@ -19,12 +19,12 @@
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "model/object_record.h"
-#include "platform/dialog.h"
-#include "platform/file.h"
-#include "platform/harness.h"
-#include "platform/memory.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/harness/harness.h"
+#include "platform/system/file.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 #include "tests/support/file_privileges.h"
 
 namespace {

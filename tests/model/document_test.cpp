@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/dialog.h"
+#include "state/app.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/selection.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "model/document.h"
 #include "object_records.h"
 #include "panels/status_window.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
+#include "state/app.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "object_records.h"
 #include "panels/description.h"
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 #include "shell/frame.h"
 #include "tests/shell/shell_fixture.h"
 

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "platform/dialog.h"
-#include "platform/harness.h"
-#include "platform/internal/window_internal.h"
-#include "platform/window.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/internal/window_internal.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

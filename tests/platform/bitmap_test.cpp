@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/internal/raster_internal.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/drawing/internal/raster_internal.h"
 #include "tests/platform/pixel_surface.h"
 
 namespace {

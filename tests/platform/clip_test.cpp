@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 #include "tests/platform/pixel_surface.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/clipboard.h"
+#include "platform/system/clipboard.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/harness_clipboard.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/internal/metafile_store.h"
-#include "platform/memory.h"
-#include "platform/messages.h"
-#include "platform/window.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/drawing/internal/metafile_store.h"
+#include "platform/harness/harness.h"
+#include "platform/harness/harness_clipboard.h"
+#include "platform/system/memory.h"
+#include "platform/windowing/messages.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

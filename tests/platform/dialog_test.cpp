@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "platform/windowing/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/harness.h"
-#include "platform/harness_dialog.h"
-#include "platform/internal/window_internal.h"
-#include "platform/window.h"
+#include "platform/harness/harness.h"
+#include "platform/harness/harness_dialog.h"
+#include "platform/windowing/internal/window_internal.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/internal/raster_internal.h"
+#include "platform/drawing/internal/raster_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The file layer: resolving and opening, transfers, the full-disk fault,
 // and replacing a file through a temporary one.
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

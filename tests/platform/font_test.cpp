@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/internal/font_internal.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/internal/window_internal.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/font_internal.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/windowing/internal/window_internal.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/internal/metafile_internal.h"
-#include "platform/internal/metafile_store.h"
-#include "platform/window.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/drawing/internal/metafile_internal.h"
+#include "platform/drawing/internal/metafile_store.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/window.h"
 #include "tests/platform/pixel_surface.h"
 
 namespace {

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/harness_clipboard.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/internal/printer_internal.h"
-#include "platform/internal/raster_internal.h"
-#include "platform/messages.h"
-#include "platform/window.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/drawing/internal/printer_internal.h"
+#include "platform/drawing/internal/raster_internal.h"
+#include "platform/harness/harness.h"
+#include "platform/harness/harness_clipboard.h"
+#include "platform/system/clipboard.h"
+#include "platform/windowing/messages.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

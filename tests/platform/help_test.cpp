@@ -1,4 +1,4 @@
-#include "platform/help.h"
+#include "platform/system/help.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <QTextBrowser>
 #include <QWidget>
 
-#include "platform/internal/window_internal.h"
-#include "platform/module.h"
+#include "platform/system/module.h"
+#include "platform/windowing/internal/window_internal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Menus, the Qt menu bar built from them, popup tracking and accelerators,
 // driven through a real top-level window.
-#include "platform/menu.h"
+#include "platform/windowing/menu.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/harness.h"
-#include "platform/harness_menu.h"
-#include "platform/internal/window_internal.h"
-#include "platform/window.h"
+#include "platform/harness/harness.h"
+#include "platform/harness/harness_menu.h"
+#include "platform/windowing/internal/window_internal.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/internal/metafile_store.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/drawing/internal/metafile_store.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/harness.h"
-#include "platform/window.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/internal/gdi_internal.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
 
 namespace pixeltest {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/internal/png_writer.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/png_writer.h"
 
 namespace {
 

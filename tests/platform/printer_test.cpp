@@ -30,13 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/harness_printer.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/messages.h"
-#include "platform/printer.h"
-#include "platform/window.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/drawing/printer.h"
+#include "platform/harness/harness.h"
+#include "platform/harness/harness_printer.h"
+#include "platform/windowing/messages.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

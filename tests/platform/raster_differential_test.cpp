@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/internal/gdi_internal.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
 #include "tests/platform/pixel_surface.h"
 #include "tests/platform/raster_oracle.h"
 

@@ -38,9 +38,9 @@
 
 #include "tests/platform/raster_oracle.h"
 
-#include "platform/gdi.h"
-#include "platform/internal/gdi_internal.h"
-#include "platform/internal/raster_internal.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/gdi_internal.h"
+#include "platform/drawing/internal/raster_internal.h"
 
 using namespace platform::detail;
 

@@ -2,7 +2,7 @@
 // through a whole-box mask. Only the differential test links it.
 #pragma once
 
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 
 namespace rasteroracle {
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 
-#include "platform/internal/window_internal.h"
-#include "platform/messages.h"
+#include "platform/windowing/internal/window_internal.h"
+#include "platform/windowing/messages.h"
 
 namespace {
 

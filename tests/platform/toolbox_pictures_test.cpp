@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/harness.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
 #include "resources/pictures.h"
 
 namespace {

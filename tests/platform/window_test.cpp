@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/internal/window_internal.h"
-#include "platform/window.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/internal/window_internal.h"
+#include "platform/windowing/window.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "files/open_command.h"
-#include "platform/file.h"
-#include "platform/harness_printer.h"
-#include "platform/printer.h"
+#include "platform/drawing/printer.h"
+#include "platform/harness/harness_printer.h"
+#include "platform/system/file.h"
 #include "tests/print/print_fixture.h"
 
 extern char** environ;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/harness_menu.h"
-#include "platform/internal/window_internal.h"
+#include "platform/harness/harness_menu.h"
+#include "platform/windowing/internal/window_internal.h"
 #include "print/print_messages.h"
 #include "tests/print/print_fixture.h"
 

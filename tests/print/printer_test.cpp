@@ -2,7 +2,7 @@
 // device, driver and port, and the printer opened from it.
 #include <string>
 
-#include "platform/printer.h"
+#include "platform/drawing/printer.h"
 #include "print/printer.h"
 #include "tests/print/print_fixture.h"
 

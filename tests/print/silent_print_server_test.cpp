@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/gdi.h"
-#include "platform/internal/printer_internal.h"
-#include "platform/printer.h"
+#include "platform/drawing/gdi.h"
+#include "platform/drawing/internal/printer_internal.h"
+#include "platform/drawing/printer.h"
 
 namespace {
 

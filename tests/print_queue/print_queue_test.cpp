@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/printer.h"
+#include "platform/drawing/printer.h"
 #include "tests/print/print_fixture.h"
 #include "tests/print_queue/private_cups.h"
 

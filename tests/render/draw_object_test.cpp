@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/object_buffer.h"
-#include "platform/memory.h"
+#include "platform/system/memory.h"
 #include "render/attributes.h"
 #include "tests/render/render_fixture.h"
 

@@ -10,10 +10,10 @@
 #include "model/document.h"
 #include "model/object_record.h"
 #include "model/selection.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 namespace rendertest {

@@ -16,8 +16,8 @@
 
 #include "model/document.h"
 #include "model/object_record.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
 #include "render/attributes.h"
 #include "render/draw_object.h"
 #include "tests/render/render_fixture.h"

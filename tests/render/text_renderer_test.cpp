@@ -9,8 +9,8 @@
 
 #include "model/document.h"
 #include "model/object_record.h"
-#include "platform/gdi.h"
-#include "platform/memory.h"
+#include "platform/drawing/gdi.h"
+#include "platform/system/memory.h"
 
 namespace {
 

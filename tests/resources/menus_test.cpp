@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/harness.h"
-#include "platform/menu.h"
-#include "platform/window.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/menu.h"
+#include "platform/windowing/window.h"
 #include "resources/pictures.h"
 #include "resources/resources.h"
 

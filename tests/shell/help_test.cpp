@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/harness.h"
-#include "platform/harness_menu.h"
-#include "platform/help.h"
-#include "platform/menu.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/harness/harness.h"
+#include "platform/harness/harness_menu.h"
+#include "platform/system/help.h"
+#include "platform/windowing/menu.h"
+#include "platform/windowing/window.h"
 #include "shell/init.h"
+#include "state/app.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {

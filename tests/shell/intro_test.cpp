@@ -1,7 +1,7 @@
 // The welcome window: closing on the first key or click anywhere in the
 // program, and its painting.
-#include "platform/gdi.h"
-#include "platform/harness_menu.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness_menu.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "model/object_record.h"
 #include "model/selection.h"
-#include "platform/dialog.h"
-#include "platform/window.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include "files/document_name.h"
 #include "model/document.h"
 #include "model/object_buffer.h"
-#include "platform/harness.h"
-#include "platform/help.h"
-#include "platform/memory.h"
+#include "platform/harness/harness.h"
+#include "platform/system/help.h"
+#include "platform/system/memory.h"
 #include "resources/pictures.h"
 #include "resources/resources.h"
-#include "shell/app.h"
 #include "shell/entry.h"
 #include "shell/init.h"
+#include "state/app.h"
 #include "view/view_transform.h"
 
 class ShellTest : public ::testing::Test {

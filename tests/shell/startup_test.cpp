@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/menu.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/menu.h"
 #include "shell_fixture.h"
 
 namespace {

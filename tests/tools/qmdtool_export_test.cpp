@@ -18,8 +18,8 @@
 #include "files/drawing_file.h"
 #include "model/document.h"
 #include "model/object_record.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
 #include "tests/tools/tool_path.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/harness.h"
+#include "platform/harness/harness.h"
 #include "tests/tools/tool_path.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "model/object_buffer.h"
 #include "model/object_record.h"
-#include "platform/gdi.h"
+#include "platform/drawing/gdi.h"
 
 namespace fulldrawing {
 

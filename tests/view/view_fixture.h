@@ -2,10 +2,10 @@
 #pragma once
 
 #include "model/document.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 #include "view/view_paint.h"
 #include "view/view_transform.h"
 #include "view/view_window.h"

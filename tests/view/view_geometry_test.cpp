@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "model/document.h"
-#include "platform/dialog.h"
-#include "platform/gdi.h"
-#include "platform/harness.h"
-#include "platform/window.h"
-#include "shell/app.h"
+#include "platform/drawing/gdi.h"
+#include "platform/harness/harness.h"
+#include "platform/windowing/dialog.h"
+#include "platform/windowing/window.h"
+#include "state/app.h"
 #include "tests/view/view_fixture.h"
 #include "view/view_transform.h"
 #include "view/view_window.h"

@@ -1,0 +1,201 @@
+#include "platform/system/help.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <string_view>
+
+#include "platform/windowing/internal/window_internal.h"
+#include "platform/windowing/window.h"
+
+namespace {
+
+constexpr const char* kIndexPage = "index.html";
+constexpr const char* kUsingHelpPage = "using_help.html";
+
+struct HelpState {
+    std::vector<platform::test::HelpCall> calls;
+    // The window, when not in test mode.
+    QPointer<QWidget> window;
+    QPointer<QTextBrowser> browser;
+    // Test mode has no window; these stand in for it.
+    bool testOpen = false;
+    std::string testPage;
+};
+
+HelpState& State() {
+    static HelpState state;
+    return state;
+}
+
+bool IsHelpOnHelpFile(std::string_view file) {
+    const std::size_t slash = file.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    constexpr std::string_view kName = "WINHELP.HLP";
+    return file.size() == kName.size() &&
+           std::equal(file.begin(), file.end(), kName.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+           });
+}
+
+void CloseWindow() {
+    HelpState& s = State();
+    s.testOpen = false;
+    s.testPage.clear();
+    if (s.window) {
+        s.window->hide();
+        s.window->deleteLater();
+    }
+    s.window = nullptr;
+    s.browser = nullptr;
+}
+
+// Next to its owner, so that no window manager has to ask where it goes.
+void PlaceBesideOwner(QWidget* window, HWND owner) {
+    RECT frame{};
+    if (owner == nullptr || !IsWindow(owner) ||
+        !GetWindowRect(platform::detail::TopLevelOf(owner), &frame)) {
+        return;
+    }
+    constexpr int kOffset = 32;
+    QPoint at(frame.left + kOffset, frame.top + kOffset);
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect room = screen->availableGeometry();
+        at.setX(
+            std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window->width())));
+        at.setY(
+            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - window->height())));
+    }
+    window->move(at);
+}
+
+bool ShowPage(const char* page, HWND owner) {
+    HelpState& s = State();
+    if (platform::detail::TestMode()) {
+        s.testOpen = true;
+        s.testPage = page;
+        return true;
+    }
+    const QString path = QStringLiteral(":/help/") + QString::fromLatin1(page);
+    if (!QFile::exists(path) || QCoreApplication::instance() == nullptr) {
+        return false;
+    }
+    if (!s.window) {
+        // Closing it from its frame only hides it; it is reused next time.
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setWindowTitle(QStringLiteral("Quillmar Help"));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* browser = new QTextBrowser(window);
+        browser->setOpenExternalLinks(false);
+        layout->addWidget(browser);
+        window->resize(640, 480);
+        PlaceBesideOwner(window, owner);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window,
+                         &QObject::deleteLater);
+        s.window = window;
+        s.browser = browser;
+    }
+    s.browser->setSource(QUrl(QStringLiteral("qrc") + path));
+    s.window->show();
+    s.window->raise();
+    s.window->activateWindow();
+    return true;
+}
+
+}  // namespace
+
+BOOL WinHelp(HWND owner, const char* helpFile, UINT command, DWORD data) {
+    const std::string file = helpFile == nullptr ? std::string() : std::string(helpFile);
+    State().calls.push_back({file, command, data});
+    switch (command) {
+        case HELP_CONTEXT:
+        case HELP_INDEX:
+            return ShowPage(IsHelpOnHelpFile(file) ? kUsingHelpPage : kIndexPage, owner) ? TRUE
+                                                                                         : FALSE;
+        case HELP_HELPONHELP:
+            return ShowPage(kUsingHelpPage, owner) ? TRUE : FALSE;
+        case HELP_QUIT:
+            CloseWindow();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+namespace platform::test {
+
+const std::vector<HelpCall>& HelpCalls() {
+    return State().calls;
+}
+
+void ClearHelpCalls() {
+    State().calls.clear();
+}
+
+bool HelpWindowOpen() {
+    const HelpState& s = State();
+    return s.testOpen || (s.window && s.window->isVisible());
+}
+
+std::string HelpPageShown() {
+    const HelpState& s = State();
+    if (s.testOpen) {
+        return s.testPage;
+    }
+    if (s.window && s.window->isVisible() && s.browser) {
+        return s.browser->source().fileName().toStdString();
+    }
+    return {};
+}
+
+bool HelpFileShipped(const std::string& name) {
+    return !name.empty() && QFile::exists(QStringLiteral(":/help/") + QString::fromStdString(name));
+}
+
+HelpPageContents ReadHelpPage(const std::string& page) {
+    HelpPageContents contents;
+    if (!HelpFileShipped(page) || QCoreApplication::instance() == nullptr) {
+        return contents;
+    }
+    // The same browser the window uses, so links and pictures resolve as
+    // they do there.
+    QTextBrowser browser;
+    browser.setOpenExternalLinks(false);
+    browser.setSource(QUrl(QStringLiteral("qrc:/help/") + QString::fromStdString(page)));
+    QTextDocument* document = browser.document();
+    contents.loaded = !document->isEmpty();
+    contents.text = document->toPlainText().toStdString();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QString name = format.toImageFormat().name();
+                contents.pictures.push_back(name.toStdString());
+                const QVariant picture =
+                    document->resource(QTextDocument::ImageResource, QUrl(name));
+                if (!picture.isValid() || picture.isNull()) {
+                    contents.missingPictures.push_back(name.toStdString());
+                }
+            } else if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+                // A link split over fragments (bold inside it) comes once per
+                // fragment; that does no harm.
+                contents.links.push_back(format.anchorHref().toStdString());
+            }
+        }
+    }
+    return contents;
+}
+
+}  // namespace platform::test

@@ -1,3 +1,0 @@
-#include "shell/app.h"
-
-AppWindows app;
