@@ -81,8 +81,9 @@ std::string SheetFileName(const std::string& out, int sheet) {
     const std::size_t slash = out.rfind('/');
     const std::size_t dot = out.rfind('.');
     const std::string suffix = "-" + std::to_string(sheet);
-    // A dot that starts the last name hides a file; it is no extension.
-    if (dot == std::string::npos || dot == 0 || (slash != std::string::npos && dot <= slash + 1)) {
+    // Only a dot in the last name starts an extension; the number goes
+    // before it, so the file keeps the type the name asks for.
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
         return out + suffix;
     }
     return out.substr(0, dot) + suffix + out.substr(dot);
@@ -100,7 +101,10 @@ int RenderSheet(const DrawingHeader& header, const std::vector<BYTE>& records, i
         TakeHeaderSettings(header, &held);
         int status = 0;
         // One sheet that cannot be written does not keep the others back.
-        for (int n = 1; n <= held.sheetCount; ++n) {
+        // Sheets past kLastSheet cannot be named or hold objects, whatever
+        // the header's count says.
+        const int last = std::min<int>(held.sheetCount, kLastSheet);
+        for (int n = 1; n <= last; ++n) {
             const int done = RenderSheet(header, records, n, dpi, SheetFileName(out, n), drawing);
             status = std::max(status, done);
         }

@@ -8,6 +8,8 @@
 
 // The sheet number that asks for every sheet, one file each.
 inline constexpr int kAllSheets = 0;
+// The last sheet a number can name.
+inline constexpr int kLastSheet = 32767;
 
 // out with "-sheet" before its extension (or at its end without one).
 std::string SheetFileName(const std::string& out, int sheet);

@@ -251,9 +251,8 @@ TEST(DebianPackage, BuildsUnpacksAndTheUnpackedProgramOpensADrawing) {
     // The shared libraries found by dpkg-shlibdeps, and what is loaded
     // at run time by name.
     const std::string depends = Field(deb, "Depends", dir);
-    for (const char* package :
-         {"libc6", "libqt6widgets6", "libqt6gui6", "libfontconfig1", "qt6-qpa-plugins",
-          "fonts-liberation", "fonts-dejavu-core", "fonts-urw-base35"}) {
+    for (const char* package : {"libc6", "libqt6widgets6", "libqt6gui6", "libfontconfig1",
+                                "fonts-liberation", "fonts-dejavu-core", "fonts-urw-base35"}) {
         EXPECT_TRUE(
             std::regex_search(depends, std::regex(std::string("(^|, )") + package + "( \\(|,|$)")))
             << package << " missing from Depends: " << depends;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,9 +103,9 @@ class QmdtoolExport : public ::testing::Test {
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-    std::string Drawing(const std::vector<BYTE>& records, int sheets) const {
+    std::string Drawing(const std::vector<BYTE>& records, int sheets, float width = 2.0f) const {
         DocumentSettings s;
-        s.sheetWidth = 2.0f;
+        s.sheetWidth = width;
         s.sheetHeight = 1.0f;
         s.sheetCount = static_cast<WORD>(sheets);
         const std::vector<BYTE> file =
@@ -257,6 +258,8 @@ TEST_F(QmdtoolExport, SheetAllWritesEveryFileWithItsOwnObjects) {
     const Case cases[] = {
         {"out.png", {"out-1.png", "out-2.png", "out-3.png"}},
         {"a.b/out.v2.png", {"a.b/out.v2-1.png", "a.b/out.v2-2.png", "a.b/out.v2-3.png"}},
+        // A name that is only the extension still gets it after the number.
+        {"d.v/.png", {"d.v/-1.png", "d.v/-2.png", "d.v/-3.png"}},
     };
     const std::string drawing = Drawing(ThreeSheets(), 3);
     for (const Case& c : cases) {
@@ -290,6 +293,18 @@ TEST_F(QmdtoolExport, SheetAllGoesOnPastASheetItCannotWrite) {
         EXPECT_NE(svg.find("</svg>"), std::string::npos) << written;
     }
     EXPECT_TRUE(fs::is_directory(Path("out-2.svg")));
+}
+
+// A header may claim 65535 sheets; only those a number can name (1 to
+// 32767) are drawn. Sheets without area fail at once, so the count of
+// messages shows how far the tool went without writing thousands of files.
+TEST_F(QmdtoolExport, SheetAllStopsAtTheLastSheetANumberCanName) {
+    const std::string drawing = Drawing({}, 0xFFFF, 0.0f);
+    std::string err;
+    EXPECT_EQ(Render({drawing, Path("out.png"), "--sheet", "all"}, &err), 1);
+    const auto lines = std::count(err.begin(), err.end(), '\n');
+    EXPECT_EQ(lines, 32767) << err.substr(0, 200);
+    EXPECT_NE(err.find("no area"), std::string::npos) << err.substr(0, 200);
 }
 
 }  // namespace
