@@ -583,8 +583,8 @@ int Escape(HDC hdc, int escape, int inCount, const void* in, void* out) {
     return printer->Escape(escape, inCount, in, out);
 }
 
-void platform::test::SetScreenDpi(int dpi) {
-    G().screenDpi = dpi;
+int& platform::detail::ScreenDpiOverride() {
+    return G().screenDpi;
 }
 
 // ---- Mapping ---------------------------------------------------------------

@@ -361,8 +361,3 @@ BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b);
 BOOL PtInRect(const RECT* r, POINT p);
 BOOL OffsetRect(RECT* r, int dx, int dy);
 BOOL InflateRect(RECT* r, int dx, int dy);
-
-namespace platform::test {
-// The resolution window surfaces report; 0 goes back to the screen's own.
-void SetScreenDpi(int dpi);
-}  // namespace platform::test

@@ -13,18 +13,21 @@
 #include <new>
 #include <system_error>
 
-namespace {
+#include "platform/system/internal/file_internal.h"
 
-struct FileFaults {
-    long writeBudget = -1;  // bytes all writes may still transfer; -1 is no limit
-    std::vector<UINT> readSizes;
-    std::vector<UINT> writeSizes;
-};
+namespace platform::detail {
 
 FileFaults& Faults() {
     static FileFaults faults;
     return faults;
 }
+
+}  // namespace platform::detail
+
+namespace {
+
+using platform::detail::Faults;
+using platform::detail::FileFaults;
 
 // The log is for tests; a long-running program must not grow it forever.
 void Log(std::vector<UINT>& sizes, UINT count) {
@@ -499,28 +502,3 @@ SaveResult SaveFileSafely(const std::string& path, const void* bytes, std::size_
         return TRUE;
     });
 }
-
-namespace platform::test {
-
-void FailWritesAfter(long bytes) {
-    Faults().writeBudget = bytes < 0 ? -1 : bytes;
-}
-
-void ResetFileFaults() {
-    Faults().writeBudget = -1;
-}
-
-std::vector<UINT> FileReadSizes() {
-    return Faults().readSizes;
-}
-
-std::vector<UINT> FileWriteSizes() {
-    return Faults().writeSizes;
-}
-
-void ClearFileLog() {
-    Faults().readSizes.clear();
-    Faults().writeSizes.clear();
-}
-
-}  // namespace platform::test

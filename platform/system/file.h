@@ -92,17 +92,3 @@ enum class SaveResult {
 // permissions.
 SaveResult SaveFileSafely(const std::string& path, const std::function<BOOL(HFILE)>& write);
 SaveResult SaveFileSafely(const std::string& path, const void* bytes, std::size_t count);
-
-namespace platform::test {
-
-// From now on all writes together transfer at most bytes more, as on a
-// disk that is full; a negative value lifts the limit.
-void FailWritesAfter(long bytes);
-void ResetFileFaults();
-// The count asked for by every FileRead and FileWrite since the last clear
-// (the first 65536 of each).
-std::vector<UINT> FileReadSizes();
-std::vector<UINT> FileWriteSizes();
-void ClearFileLog();
-
-}  // namespace platform::test

@@ -5,37 +5,33 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTextBrowser>
-#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <string_view>
 
+#include "platform/system/internal/help_internal.h"
 #include "platform/windowing/internal/window_internal.h"
 #include "platform/windowing/window.h"
+
+namespace platform::detail {
+
+HelpState& State() {
+    static HelpState state;
+    return state;
+}
+
+}  // namespace platform::detail
 
 namespace {
 
 constexpr const char* kIndexPage = "index.html";
 constexpr const char* kUsingHelpPage = "using_help.html";
 
-struct HelpState {
-    std::vector<platform::test::HelpCall> calls;
-    // The window, when not in test mode.
-    QPointer<QWidget> window;
-    QPointer<QTextBrowser> browser;
-    // Test mode has no window; these stand in for it.
-    bool testOpen = false;
-    std::string testPage;
-};
-
-HelpState& State() {
-    static HelpState state;
-    return state;
-}
+using platform::detail::HelpState;
+using platform::detail::State;
 
 bool IsHelpOnHelpFile(std::string_view file) {
     const std::size_t slash = file.find_last_of("/\\");
@@ -133,69 +129,3 @@ BOOL WinHelp(HWND owner, const char* helpFile, UINT command, DWORD data) {
             return FALSE;
     }
 }
-
-namespace platform::test {
-
-const std::vector<HelpCall>& HelpCalls() {
-    return State().calls;
-}
-
-void ClearHelpCalls() {
-    State().calls.clear();
-}
-
-bool HelpWindowOpen() {
-    const HelpState& s = State();
-    return s.testOpen || (s.window && s.window->isVisible());
-}
-
-std::string HelpPageShown() {
-    const HelpState& s = State();
-    if (s.testOpen) {
-        return s.testPage;
-    }
-    if (s.window && s.window->isVisible() && s.browser) {
-        return s.browser->source().fileName().toStdString();
-    }
-    return {};
-}
-
-bool HelpFileShipped(const std::string& name) {
-    return !name.empty() && QFile::exists(QStringLiteral(":/help/") + QString::fromStdString(name));
-}
-
-HelpPageContents ReadHelpPage(const std::string& page) {
-    HelpPageContents contents;
-    if (!HelpFileShipped(page) || QCoreApplication::instance() == nullptr) {
-        return contents;
-    }
-    // The same browser the window uses, so links and pictures resolve as
-    // they do there.
-    QTextBrowser browser;
-    browser.setOpenExternalLinks(false);
-    browser.setSource(QUrl(QStringLiteral("qrc:/help/") + QString::fromStdString(page)));
-    QTextDocument* document = browser.document();
-    contents.loaded = !document->isEmpty();
-    contents.text = document->toPlainText().toStdString();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat()) {
-                const QString name = format.toImageFormat().name();
-                contents.pictures.push_back(name.toStdString());
-                const QVariant picture =
-                    document->resource(QTextDocument::ImageResource, QUrl(name));
-                if (!picture.isValid() || picture.isNull()) {
-                    contents.missingPictures.push_back(name.toStdString());
-                }
-            } else if (format.isAnchor() && !format.anchorHref().isEmpty()) {
-                // A link split over fragments (bold inside it) comes once per
-                // fragment; that does no harm.
-                contents.links.push_back(format.anchorHref().toStdString());
-            }
-        }
-    }
-    return contents;
-}
-
-}  // namespace platform::test

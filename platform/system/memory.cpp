@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/system/internal/memory_internal.h"
+
 namespace {
 
 struct Block {
@@ -149,18 +151,14 @@ DWORD GlobalCompact(DWORD /*minFree*/) {
     return Unused();
 }
 
-namespace platform::test {
+namespace platform::detail {
 
-void FailNextAllocations(int count) {
-    TheHeap().faultsPending = count > 0 ? count : 0;
+int& PendingAllocationFaults() {
+    return TheHeap().faultsPending;
 }
 
-void ResetMemoryFaults() {
-    TheHeap().faultsPending = 0;
-}
-
-std::size_t LiveGlobalBlocks() {
+std::size_t LiveBlockCount() {
     return TheHeap().blocks.size();
 }
 
-}  // namespace platform::test
+}  // namespace platform::detail

@@ -68,12 +68,3 @@ class LockedBlock {
     BYTE* p_;
     DWORD size_;
 };
-
-namespace platform::test {
-
-// The next count calls of GlobalAlloc and GlobalReAlloc fail.
-void FailNextAllocations(int count);
-void ResetMemoryFaults();
-std::size_t LiveGlobalBlocks();
-
-}  // namespace platform::test

@@ -29,6 +29,7 @@
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_clipboard.h"
 #include "platform/harness/harness_menu.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/clipboard.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"

@@ -12,6 +12,7 @@
 #include "model/object_buffer.h"
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_dialog.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"
 #include "resources/dialogs.h"

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "dialogs/dialog_messages.h"
+#include "platform/harness/harness_system.h"
 #include "tests/dialogs/dialog_fixture.h"
 #include "tests/panels/object_records.h"
 

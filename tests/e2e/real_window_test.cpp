@@ -58,6 +58,7 @@
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_dialog.h"
 #include "platform/harness/harness_menu.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/help.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"

@@ -25,6 +25,7 @@
 #include "model/undo.h"
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_dialog.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/file.h"
 #include "platform/system/memory.h"
 #include "platform/system/module.h"

@@ -20,6 +20,7 @@
 #include "model/object_buffer.h"
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_dialog.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/file.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"

@@ -1,8 +1,9 @@
-// The include graph of the source tree: every include points down. The
-// program's parts never include the frame (shell/), the shared state
-// (state/) sits on the platform alone, only the platform and the entry
-// points include Qt, the platform's rooms never include the test harness
-// or the program, and every quoted include names a file that exists.
+// The include graph of the source tree: the program's parts never include
+// the frame (shell/), the shared state (state/) sits on the platform alone,
+// the program never includes Qt (only the platform, main.cpp and the
+// tests, benchmarks and fuzz targets do), the platform's rooms never
+// include the test harness or the program, and every quoted include names
+// a file that exists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,32 +29,50 @@ bool Under(const std::string& path, const std::vector<std::string>& folders) {
                        [&](const std::string& folder) { return path.rfind(folder + "/", 0) == 0; });
 }
 
-// The program's own folders below the frame.
-const std::vector<std::string> kBelowShell = {"state",   "model",     "render", "view",
-                                              "panels",  "files",     "print",  "clipboard",
-                                              "dialogs", "resources", "tools"};
-const std::vector<std::string> kProgram = [] {
-    std::vector<std::string> all = kBelowShell;
-    all.push_back("shell");
-    return all;
-}();
+// Top-level folders that are not the program; every other folder is, so a
+// new part is checked without being listed here. Files at the top
+// (main.cpp) are entry points.
+const std::vector<std::string> kNotProgram = {"platform", "tests", "bench",   "fuzz",
+                                              "build",    "docs",  "scripts", "packaging",
+                                              "cmake",    ".ci",   ".github"};
 const std::vector<std::string> kPlatformRooms = {"platform/windowing", "platform/drawing",
                                                  "platform/system"};
 
-// What is wrong with one include, or empty. exists tells whether a quoted
-// target is a file of the tree.
-std::string Fault(const Include& inc, bool exists) {
-    const bool qt = inc.angled && (inc.target.rfind("Q", 0) == 0);
-    if (qt && Under(inc.file, kProgram)) {
-        return "the program includes Qt";
+bool InProgram(const std::string& path) {
+    const std::size_t slash = path.find('/');
+    return slash != std::string::npos && std::find(kNotProgram.begin(), kNotProgram.end(),
+                                                   path.substr(0, slash)) == kNotProgram.end();
+}
+
+bool BelowShell(const std::string& path) {
+    return InProgram(path) && !Under(path, {"shell"});
+}
+
+// Qt's headers: <QWidget>, <QtGui/QImage>, and the lower-case <qstring.h>.
+bool IsQtHeader(const std::string& target) {
+    static const std::regex kQt(R"(^(Qt\w*/)?Q\w+$|^q\w+\.h$|^Qt\w*/.*)");
+    return std::regex_match(target, kQt);
+}
+
+// A quoted target as a path from the root: "../shell/frame.h" from
+// view/x.cpp is shell/frame.h.
+std::string FromRoot(const std::string& file, const std::string& target) {
+    if (target.rfind("./", 0) != 0 && target.rfind("../", 0) != 0) {
+        return target;
     }
+    return (fs::path(file).parent_path() / target).lexically_normal().generic_string();
+}
+
+// What is wrong with one include, or empty. A quoted target comes as a path
+// from the root; exists tells whether it is a file of the tree.
+std::string Fault(const Include& inc, bool exists) {
     if (inc.angled) {
-        return {};
+        return IsQtHeader(inc.target) && InProgram(inc.file) ? "the program includes Qt" : "";
     }
     if (!exists) {
         return "no such file";
     }
-    if (Under(inc.file, kBelowShell) && inc.target.rfind("shell/", 0) == 0) {
+    if (BelowShell(inc.file) && Under(inc.target, {"shell"})) {
         return "includes the frame from below it";
     }
     if (Under(inc.file, {"state"}) && !Under(inc.target, {"state", "platform"})) {
@@ -62,8 +81,8 @@ std::string Fault(const Include& inc, bool exists) {
     if (Under(inc.file, kPlatformRooms) && !Under(inc.target, {"platform"})) {
         return "the platform includes the program";
     }
-    if ((Under(inc.file, kPlatformRooms) || Under(inc.file, kProgram)) &&
-        inc.target.rfind("platform/harness/", 0) == 0) {
+    if ((Under(inc.file, kPlatformRooms) || InProgram(inc.file)) &&
+        Under(inc.target, {"platform/harness"})) {
         return "includes the test harness";
     }
     return {};
@@ -86,10 +105,18 @@ std::vector<Include> IncludesOf(const fs::path& root, const fs::path& file) {
     return out;
 }
 
-bool Exists(const fs::path& root, const Include& inc) {
-    // Quoted includes are taken from the root, or beside the file.
-    return fs::exists(root / inc.target) ||
-           fs::exists((root / inc.file).parent_path() / inc.target);
+// A quoted include as the compiler finds it: from the root, or beside the
+// file; the path from the root, and whether it is there.
+std::string Resolved(const fs::path& root, const Include& inc, bool* exists) {
+    const std::string fromRoot = FromRoot(inc.file, inc.target);
+    if (fromRoot == inc.target && fs::exists(root / inc.target)) {
+        *exists = true;
+        return inc.target;
+    }
+    const std::string beside =
+        (fs::path(inc.file).parent_path() / inc.target).lexically_normal().generic_string();
+    *exists = fs::exists(root / beside);
+    return beside;
 }
 
 TEST(IncludeGraph, EveryIncludeOfTheTreePointsDown) {
@@ -109,7 +136,12 @@ TEST(IncludeGraph, EveryIncludeOfTheTreePointsDown) {
         }
         ++files;
         for (const Include& inc : IncludesOf(root, it->path())) {
-            const std::string fault = Fault(inc, inc.angled || Exists(root, inc));
+            Include resolved = inc;
+            bool exists = true;
+            if (!inc.angled) {
+                resolved.target = Resolved(root, inc, &exists);
+            }
+            const std::string fault = Fault(resolved, exists);
             if (!fault.empty()) {
                 faults.push_back(inc.file + ":" + std::to_string(inc.line) + ": " + inc.target +
                                  ": " + fault);
@@ -159,10 +191,24 @@ TEST(IncludeGraph, EachRuleFindsItsFault) {
          true,
          "the platform includes the program"},
         {{"render/shape_renderer.cpp", 1, "platform/window.h", false}, false, "no such file"},
+        {{"view/view_paint.cpp", 1, "qstring.h", true}, false, "the program includes Qt"},
+        {{"files/drawing_file.cpp", 1, "QtCore/qglobal.h", true}, false, "the program includes Qt"},
+        {{"view/view_paint.cpp", 1, "queue", true}, false, ""},
+        // A folder nobody listed is the program too.
+        {{"newpart/thing.cpp", 1, "shell/frame.h", false},
+         true,
+         "includes the frame from below it"},
+        {{"newpart/thing.cpp", 1, "QImage", true}, false, "the program includes Qt"},
+        {{"bench/view_bench.cpp", 1, "QImage", true}, false, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Fault(c.inc, c.exists), c.fault) << c.inc.file << " including " << c.inc.target;
     }
+    // A relative path is judged by where it leads.
+    EXPECT_EQ(FromRoot("view/mouse.cpp", "../shell/frame.h"), "shell/frame.h");
+    EXPECT_EQ(FromRoot("platform/drawing/gdi.cpp", "./internal/gdi_internal.h"),
+              "platform/drawing/internal/gdi_internal.h");
+    EXPECT_EQ(FromRoot("view/mouse.cpp", "model/document.h"), "model/document.h");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Fails when a program given holds a symbol of the test harness or links
-# Qt's test library.
+# Fails when a program given holds a symbol of the test harness (harness::,
+# platform::test::) or links Qt's test library.
 status=0
 for program in "$@"; do
     if ! symbols=$(nm -C "$program"); then
@@ -8,7 +8,7 @@ for program in "$@"; do
         status=1
         continue
     fi
-    found=$(printf '%s\n' "$symbols" | grep -E ' harness::|QTest::' | head -5)
+    found=$(printf '%s\n' "$symbols" | grep -E ' harness::| platform::test::|QTest::' | head -5)
     if [ -n "$found" ]; then
         echo "$program holds test code:"
         echo "$found"

@@ -8,6 +8,7 @@
 
 #include "platform/drawing/gdi.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/windowing/dialog.h"
 #include "state/app.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/selection.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 
 namespace {

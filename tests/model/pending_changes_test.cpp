@@ -18,6 +18,7 @@
 #include "panels/status_window.h"
 #include "platform/drawing/gdi.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"
 #include "render/shape_renderer.h"

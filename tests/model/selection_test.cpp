@@ -14,6 +14,7 @@
 #include "panels/description.h"
 #include "platform/drawing/gdi.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"
 #include "state/app.h"

@@ -17,6 +17,7 @@
 #include "model/selection_commands.h"
 #include "platform/drawing/gdi.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"
 #include "platform/windowing/menu.h"

@@ -19,6 +19,7 @@
 #include "platform/drawing/internal/metafile_store.h"
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_clipboard.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/messages.h"
 #include "platform/windowing/window.h"

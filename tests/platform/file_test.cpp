@@ -1,6 +1,7 @@
 // The file layer: resolving and opening, transfers, the full-disk fault,
 // and replacing a file through a temporary one.
 #include "platform/system/file.h"
+#include "platform/harness/harness_system.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 #include "platform/drawing/internal/metafile_internal.h"
 #include "platform/drawing/internal/metafile_store.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/windowing/window.h"
 #include "tests/platform/pixel_surface.h"
 

@@ -8,6 +8,7 @@
 #include <QTextBrowser>
 #include <QWidget>
 
+#include "platform/harness/harness_system.h"
 #include "platform/system/module.h"
 #include "platform/windowing/internal/window_internal.h"
 

@@ -1,4 +1,5 @@
 #include "platform/system/memory.h"
+#include "platform/harness/harness_system.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "files/open_command.h"
 #include "platform/drawing/printer.h"
 #include "platform/harness/harness_printer.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/file.h"
 #include "tests/print/print_fixture.h"
 

@@ -26,6 +26,7 @@
 #include "platform/drawing/gdi.h"
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_dialog.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "platform/windowing/dialog.h"
 #include "print/print_dialog.h"

@@ -9,6 +9,7 @@
 
 #include "platform/harness/harness.h"
 #include "platform/harness/harness_menu.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/help.h"
 #include "platform/windowing/menu.h"
 #include "platform/windowing/window.h"

@@ -8,6 +8,7 @@
 #include "model/document.h"
 #include "model/object_buffer.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/help.h"
 #include "platform/system/memory.h"
 #include "resources/pictures.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/harness/harness_system.h"
 #include "platform/windowing/dialog.h"
 #include "platform/windowing/menu.h"
 #include "shell_fixture.h"

@@ -16,6 +16,7 @@
 #include "panels/description.h"
 #include "platform/drawing/gdi.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "render/shape_renderer.h"
 #include "state/app.h"

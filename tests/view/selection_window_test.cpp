@@ -17,6 +17,7 @@
 #include "panels/description.h"
 #include "platform/drawing/gdi.h"
 #include "platform/harness/harness.h"
+#include "platform/harness/harness_system.h"
 #include "platform/system/memory.h"
 #include "render/draw_object.h"
 #include "render/shape_renderer.h"

@@ -17,6 +17,10 @@
 
 namespace platform::detail {
 
+// The resolution window surfaces report, set by the harness; 0 asks the
+// screen.
+int& ScreenDpiOverride();
+
 // ---- Drawing objects -------------------------------------------------------
 
 enum class GdiKind { Pen, Brush, Font, Bitmap };
