@@ -48,20 +48,20 @@ std::size_t LiveGlobalBlocks() {
 }
 
 const std::vector<HelpCall>& HelpCalls() {
-    return platform::detail::State().calls;
+    return platform::detail::TheHelpState().calls;
 }
 
 void ClearHelpCalls() {
-    platform::detail::State().calls.clear();
+    platform::detail::TheHelpState().calls.clear();
 }
 
 bool HelpWindowOpen() {
-    const platform::detail::HelpState& s = platform::detail::State();
+    const platform::detail::HelpState& s = platform::detail::TheHelpState();
     return s.testOpen || (s.window && s.window->isVisible());
 }
 
 std::string HelpPageShown() {
-    const platform::detail::HelpState& s = platform::detail::State();
+    const platform::detail::HelpState& s = platform::detail::TheHelpState();
     if (s.testOpen) {
         return s.testPage;
     }

@@ -18,7 +18,7 @@
 
 namespace platform::detail {
 
-HelpState& State() {
+HelpState& TheHelpState() {
     static HelpState state;
     return state;
 }
@@ -31,7 +31,7 @@ constexpr const char* kIndexPage = "index.html";
 constexpr const char* kUsingHelpPage = "using_help.html";
 
 using platform::detail::HelpState;
-using platform::detail::State;
+using platform::detail::TheHelpState;
 
 bool IsHelpOnHelpFile(std::string_view file) {
     const std::size_t slash = file.find_last_of("/\\");
@@ -46,7 +46,7 @@ bool IsHelpOnHelpFile(std::string_view file) {
 }
 
 void CloseWindow() {
-    HelpState& s = State();
+    HelpState& s = TheHelpState();
     s.testOpen = false;
     s.testPage.clear();
     if (s.window) {
@@ -57,8 +57,10 @@ void CloseWindow() {
     s.browser = nullptr;
 }
 
-// Next to its owner, so that no window manager has to ask where it goes.
-void PlaceBesideOwner(QWidget* window, HWND owner) {
+// A little below and right of its owner's corner, kept on the screen: a
+// window with a place of its own is not placed by hand by any window
+// manager.
+void PlaceByOwner(QWidget* window, HWND owner) {
     RECT frame{};
     if (owner == nullptr || !IsWindow(owner) ||
         !GetWindowRect(platform::detail::TopLevelOf(owner), &frame)) {
@@ -77,7 +79,7 @@ void PlaceBesideOwner(QWidget* window, HWND owner) {
 }
 
 bool ShowPage(const char* page, HWND owner) {
-    HelpState& s = State();
+    HelpState& s = TheHelpState();
     if (platform::detail::TestMode()) {
         s.testOpen = true;
         s.testPage = page;
@@ -97,7 +99,7 @@ bool ShowPage(const char* page, HWND owner) {
         browser->setOpenExternalLinks(false);
         layout->addWidget(browser);
         window->resize(640, 480);
-        PlaceBesideOwner(window, owner);
+        PlaceByOwner(window, owner);
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, window,
                          &QObject::deleteLater);
         s.window = window;
@@ -114,7 +116,7 @@ bool ShowPage(const char* page, HWND owner) {
 
 BOOL WinHelp(HWND owner, const char* helpFile, UINT command, DWORD data) {
     const std::string file = helpFile == nullptr ? std::string() : std::string(helpFile);
-    State().calls.push_back({file, command, data});
+    TheHelpState().calls.push_back({file, command, data});
     switch (command) {
         case HELP_CONTEXT:
         case HELP_INDEX:

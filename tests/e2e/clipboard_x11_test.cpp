@@ -95,23 +95,6 @@ bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
-// A directory of the test's own, removed with everything in it.
-struct TempDir {
-    TempDir() {
-        std::string name = (std::filesystem::temp_directory_path() / "quillmar_clipboard_XXXXXX");
-        if (mkdtemp(name.data()) != nullptr) {
-            path = name;
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    std::filesystem::path path;
-};
-
 // The program on the display the environment names: Qt's X11 platform,
 // and no session bus, which Qt would otherwise look for or have started.
 void UseDisplay(const std::string& display, const std::filesystem::path& dir) {
@@ -1003,7 +986,7 @@ std::vector<Step> ProgramSteps(Plan& plan) {
 }
 
 TEST(ClipboardX11, CopyInOneProgramPasteInAnotherAndKeepItAfterTheCopierEnds) {
-    const TempDir temp;
+    const TempDir temp("quillmar_clipboard");
     const std::filesystem::path& dir = temp.path;
     if (dir.empty()) {
         FAIL() << "cannot make a temporary directory: " << std::strerror(errno);

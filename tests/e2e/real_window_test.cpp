@@ -87,23 +87,6 @@ std::string TimeoutText() {
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-// A directory of the test's own, removed with everything in it.
-struct TempDir {
-    TempDir() {
-        std::string name = (std::filesystem::temp_directory_path() / "quillmar_real_window_XXXXXX");
-        if (mkdtemp(name.data()) != nullptr) {
-            path = name;
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    std::filesystem::path path;
-};
-
 // The current directory for as long as it lives, the old one after.
 class InDirectory {
   public:
@@ -1541,7 +1524,7 @@ void ExpectSavedAndOpenedAgain(const Plan& plan, const std::filesystem::path& dr
 }
 
 TEST(RealWindow, DrawMoveRotateSaveNewAndOpenWithThePointerAndKeys) {
-    const TempDir temp;
+    const TempDir temp("quillmar_real_window");
     const std::filesystem::path& dir = temp.path;
     if (dir.empty()) {
         FAIL() << "cannot make a temporary directory: " << std::strerror(errno);
@@ -1552,7 +1535,7 @@ TEST(RealWindow, DrawMoveRotateSaveNewAndOpenWithThePointerAndKeys) {
     setenv("QUILLMAR_WININI", (dir / "win.ini").c_str(), 1);
     // The file dialogs start in the current directory: one of the test's
     // own, holding nothing but what the Save dialog writes.
-    const TempDir drawings;
+    const TempDir drawings("quillmar_real_window");
     if (drawings.path.empty()) {
         FAIL() << "cannot make a temporary directory: " << std::strerror(errno);
     }

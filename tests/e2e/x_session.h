@@ -29,6 +29,27 @@ inline constexpr int kPollMs = 20;
 // Generous, so that a slow or loaded machine makes a test slower, not red.
 inline constexpr int kTimeoutSeconds = 60;
 
+// A directory of the test's own under the system's temporary directory,
+// named from prefix, removed with everything in it; path is empty when it
+// could not be made.
+struct TempDir {
+    explicit TempDir(const std::string& prefix) {
+        std::string name = std::filesystem::temp_directory_path() / (prefix + "_XXXXXX");
+        if (mkdtemp(name.data()) != nullptr) {
+            path = name;
+        }
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path path;
+};
+
 inline std::string Joined(const std::vector<std::string>& args) {
     std::string s;
     for (const std::string& a : args) {

@@ -32,9 +32,7 @@ bool Under(const std::string& path, const std::vector<std::string>& folders) {
 // Top-level folders that are not the program; every other folder is, so a
 // new part is checked without being listed here. Files at the top
 // (main.cpp) are entry points.
-const std::vector<std::string> kNotProgram = {"platform", "tests", "bench",   "fuzz",
-                                              "build",    "docs",  "scripts", "packaging",
-                                              "cmake",    ".ci",   ".github"};
+const std::vector<std::string> kNotProgram = {"platform", "tests", "bench", "fuzz"};
 const std::vector<std::string> kPlatformRooms = {"platform/windowing", "platform/drawing",
                                                  "platform/system"};
 

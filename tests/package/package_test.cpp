@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Child;
 using e2e::Clock;
+using e2e::TempDir;
 
 const fs::path kSource = QUILLMAR_SOURCE_DIR;
 const fs::path kBuild = QUILLMAR_BUILD_DIR;
@@ -32,24 +33,6 @@ const fs::path kFixtures = fs::path(QUILLMAR_TEST_DATA) / "qmd";
 constexpr const char* kMimeType = "application/x-quillmar-drawing";
 // Packing and stripping a sanitizer build takes a while on a loaded machine.
 constexpr int kPackageTimeoutSeconds = 240;
-
-struct TempDir {
-    TempDir() {
-        std::string name = fs::temp_directory_path() / "quillmar_package_XXXXXX";
-        if (mkdtemp(name.data()) != nullptr) {
-            path = name;
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) {
-            fs::remove_all(path, ignored);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    fs::path path;
-};
 
 void Wait(int ms) {
     poll(nullptr, 0, ms);
@@ -124,7 +107,7 @@ std::string DesktopKey(const std::string& text, const std::string& key) {
 }
 
 TEST(DesktopFile, ValidatesAndOpensDrawingsOfOurType) {
-    const TempDir temp;
+    const TempDir temp("quillmar_package");
     ASSERT_FALSE(temp.path.empty()) << std::strerror(errno);
     const fs::path desktop = kSource / "packaging" / "quillmar.desktop";
     const std::vector<std::string> validate = {"desktop-file-validate", desktop};
@@ -170,7 +153,7 @@ const FiletypeCase kFiletypeCases[] = {
 };
 
 TEST(MimeType, XdgMimeKnowsDrawingsByNameAndBySignature) {
-    const TempDir temp;
+    const TempDir temp("quillmar_package");
     ASSERT_FALSE(temp.path.empty()) << std::strerror(errno);
     const fs::path home = temp.path / "home";
     const fs::path data = temp.path / "data";
@@ -224,7 +207,7 @@ bool Gone(pid_t pid) {
 }
 
 TEST(DebianPackage, BuildsUnpacksAndTheUnpackedProgramOpensADrawing) {
-    const TempDir temp;
+    const TempDir temp("quillmar_package");
     ASSERT_FALSE(temp.path.empty()) << std::strerror(errno);
     const fs::path& dir = temp.path;
 

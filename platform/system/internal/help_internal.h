@@ -29,6 +29,6 @@ struct HelpState {
     bool testOpen = false;
     std::string testPage;
 };
-HelpState& State();
+HelpState& TheHelpState();
 
 }  // namespace platform::detail
